@@ -1,0 +1,38 @@
+# Set-up and checks. `make test` and `make demo` work from a fresh clone: they create the
+# virtual environment with Python 3.13, install the package editable and run.
+# VENV and BUILD_DIR may be overridden to keep several environments side by side.
+VENV      ?= .venv
+BUILD_DIR ?= build/$(notdir $(VENV))
+PYGAME    ?= pygame
+PY        := $(VENV)/bin/python
+STAMP     := $(VENV)/.installed-$(PYGAME)
+export SDL_VIDEODRIVER ?= dummy
+export PYGAME_HIDE_SUPPORT_PROMPT ?= 1
+
+.PHONY: install test clean
+
+install: $(STAMP)
+
+$(VENV)/bin/python:
+	@py=$$(sh tools/find-python.sh) || exit 1; \
+	echo "Creating $(VENV) with $$py"; \
+	"$$py" -m venv $(VENV)
+
+# Editable install: the extension is rebuilt on import whenever a source changes, so the
+# build tools live in the environment and build isolation is off.
+$(STAMP): $(VENV)/bin/python pyproject.toml
+	$(PY) -m pip install --quiet --upgrade pip
+	$(PY) -m pip install --quiet "meson-python>=0.16,<0.23" "meson>=1.4" ninja "numpy>=2.0,<3"
+	$(PY) -m pip install --quiet --no-build-isolation \
+		-Cbuild-dir=$(BUILD_DIR) -e ".[test,$(PYGAME)]"
+	rm -f $(VENV)/.installed-*
+	touch $@
+
+test: $(STAMP)
+	$(PY) -m pytest $(PYTEST_ARGS)
+
+clean:
+	rm -rf build .venv* .pytest_cache .hypothesis
+
+# Further targets (benchmarks, sanitizers, demo) live in their own files.
+-include mk/*.mk

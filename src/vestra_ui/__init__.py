@@ -1,0 +1,1 @@
+"""vestra_ui: a pygame user-interface library."""

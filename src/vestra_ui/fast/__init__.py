@@ -1,0 +1,1 @@
+"""Native-speed helpers of vestra_ui."""

@@ -1,0 +1,1 @@
+"""Anti-aliased rounded rectangles drawn by the native `fast_shapes` module."""
