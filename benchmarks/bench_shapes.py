@@ -415,6 +415,12 @@ def fmt_ratio(x: float | None) -> str:
     return "-" if x is None else f"{x:.2f}" if x < 100 else f"{x:,.0f}"
 
 
+def fmt_net(row) -> str:
+    if row["net_ns_px"] is None or row["subject"] == FLOOR:
+        return "-"
+    return f"{row['net_ns_px']:.3f}"
+
+
 def fmt_bytes(n: int | None) -> str:
     if n is None:
         return "-"
@@ -442,6 +448,10 @@ def timing_rows(results) -> list[dict]:
                 "x_limit": median_ratio(rounds[name], rounds[LIMIT]) if LIMIT in rounds else None,
                 "x_floor": median_ratio(rounds[name], rounds[FLOOR]) if FLOOR in rounds else None,
                 "x_module": median_ratio(rounds[name], rounds[MODULE]) if MODULE in rounds else None,
+                # The subject's own work: what it costs beyond the floor, per pixel.
+                "net_ns_px": statistics.median(
+                    (x - y) * 1e9 / case.pixels for x, y in zip(rounds[name], rounds[FLOOR])
+                ) if FLOOR in rounds else None,
             })
     return rows
 
@@ -485,6 +495,10 @@ def evaluate_targets(rows, memory) -> list[tuple[str, str, str, str, str]]:
             flat = max(values) / min(values)
             span = f"{series} {per_px[0][0].size}..{per_px[-1][0].size}"
             check("ns/px flat (max/min)", span, flat, "<= 1.5x", flat <= 1.5)
+            net = [by[(c, MODULE)]["net_ns_px"] for c, _ in per_px]
+            if all(v is not None and v > 0 for v in net):
+                flat = max(net) / min(net)
+                check("ns/px beyond floor flat (for reference)", span, flat, "<= 1.5x", flat <= 1.5)
 
     for row in memory:
         if row["subject"] != MODULE:
@@ -553,14 +567,15 @@ def render(results, rows, targets, memory, args, elapsed) -> str:
         lines += [*args.notes, ""]
 
     lines += ["## Time per call", "",
-              "| case | subject | µs/call | spread | ns/px | × limit | × floor | × module |",
-              "|---|---|---:|---:|---:|---:|---:|---:|"]
+              "| case | subject | µs/call | spread | ns/px | ns/px beyond floor | × limit | × floor | "
+              "× module |",
+              "|---|---|---:|---:|---:|---:|---:|---:|---:|"]
     last = None
     for r in rows:
         label = r["case"].label() if r["case"] != last else ""
         last = r["case"]
         lines.append(f"| {label} | {r['subject']} | {fmt_time(r['us'])} | {r['spread'] * 100:.0f}% | "
-                     f"{r['ns_px']:.3f} | {fmt_ratio(r['x_limit'])} | {fmt_ratio(r['x_floor'])} | "
+                     f"{r['ns_px']:.3f} | {fmt_net(r)} | {fmt_ratio(r['x_limit'])} | {fmt_ratio(r['x_floor'])} | "
                      f"{fmt_ratio(r['x_module'])} |")
 
     lines += ["", "## Targets (reported, not enforced)", "",
