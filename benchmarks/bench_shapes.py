@@ -20,7 +20,6 @@ fails on a timing.
 from __future__ import annotations
 
 import argparse
-import ctypes
 import dataclasses
 import datetime
 import gc
@@ -170,11 +169,13 @@ def subject_floor(case: Case):
 def subject_limit(case: Case):
     size, nbytes = (case.w, case.h), case.pixels * 4
     buffer = np.zeros(nbytes, np.uint8)  # written once here, so its pages are mapped
-    address, memset = buffer.ctypes.data, ctypes.memset
+    # A one-byte fill of a contiguous array is a memset; it costs under a microsecond to call,
+    # where ctypes.memset costs several, which would flatter the module at the small sizes.
+    fill = buffer.fill
 
     def call():
         surface = _floor(size)
-        memset(address, 0x5A, nbytes)
+        fill(0x5A)
         return surface
 
     call.keep = buffer  # the buffer lives as long as the subject
@@ -552,8 +553,8 @@ def render(results, rows, targets, memory, args, elapsed) -> str:
               f"{COLOR}.", ""]
     lines += [
         "Subjects: `fast_shapes` the module; `floor` = `pygame.Surface((w, h), SRCALPHA)` plus "
-        "`pixels3d` and `pixels_alpha`, released; `limit` = the floor plus one `ctypes.memset` of "
-        "w*h*4 bytes into a preallocated buffer; `draw.rect` = `pygame.draw.rect` with "
+        "`pixels3d` and `pixels_alpha`, released; `limit` = the floor plus one memset of w*h*4 "
+        "bytes (`ndarray.fill` of a preallocated uint8 buffer); `draw.rect` = `pygame.draw.rect` with "
         "`border_radius` (not anti-aliased) on a new SRCALPHA surface; `numpy` = the vectorised "
         "reference of `tests/shape_reference.py` written into a new surface; `skia` = "
         "skia-python's anti-aliased round rect on a new raster surface.", ""]
