@@ -34,7 +34,7 @@ class _Slot(ctypes.Structure):
     _fields_ = [("slot", ctypes.c_int), ("pfunc", ctypes.c_void_p)]
 
 
-class _Spec(ctypes.Structure):
+class _TypeSpec(ctypes.Structure):
     _fields_ = [
         ("name", ctypes.c_char_p),
         ("basicsize", ctypes.c_int),
@@ -50,7 +50,7 @@ _RELEASEBUFFER = ctypes.CFUNCTYPE(None, ctypes.py_object, ctypes.POINTER(PyBuffe
 _api.Py_IncRef.argtypes = [ctypes.py_object]
 _api.Py_IncRef.restype = None
 _api.PyErr_Occurred.restype = ctypes.c_void_p
-_api.PyType_FromSpec.argtypes = [ctypes.POINTER(_Spec)]
+_api.PyType_FromSpec.argtypes = [ctypes.POINTER(_TypeSpec)]
 _api.PyType_FromSpec.restype = ctypes.py_object
 
 
@@ -107,9 +107,9 @@ _slots = (_Slot * 3)(
 )
 _PY_TPFLAGS_DEFAULT = 1 << 18
 _PY_TPFLAGS_BASETYPE = 1 << 10
-_spec = _Spec(_name, ctypes.sizeof(ctypes.c_void_p) * 2, 0,
+_type_spec = _TypeSpec(_name, ctypes.sizeof(ctypes.c_void_p) * 2, 0,
               _PY_TPFLAGS_DEFAULT | _PY_TPFLAGS_BASETYPE, _slots)
-_RawBase = _api.PyType_FromSpec(ctypes.byref(_spec))
+_RawBase = _api.PyType_FromSpec(ctypes.byref(_type_spec))
 
 
 class RawExporter(_RawBase):
