@@ -537,7 +537,8 @@ def environment() -> list[str]:
     return [
         f"Python {platform.python_version()}, {pg} (SDL {'.'.join(map(str, pygame.get_sdl_version()))}), "
         f"NumPy {np.__version__}, skia-python {version('skia-python')}",
-        f"{cpu}, {os.cpu_count()} logical CPUs, {platform.system()} {platform.release()}",
+        f"{cpu}, {os.cpu_count()} logical CPUs, {platform.system()} {platform.release()}, "
+        "load average " + " ".join(f"{x:.1f}" for x in os.getloadavg()),
     ]
 
 
@@ -564,8 +565,8 @@ def render(results, rows, targets, memory, args, elapsed) -> str:
             skipped.setdefault(name, reason)
     if skipped:
         lines += ["Skipped: " + "; ".join(f"`{n}` ({r})" for n, r in skipped.items()), ""]
-    if args.notes:
-        lines += [*args.notes, ""]
+    for note in args.notes:
+        lines += [note, ""]
 
     lines += ["## Time per call", "",
               "| case | subject | µs/call | spread | ns/px | ns/px beyond floor | × limit | × floor | "
@@ -644,6 +645,29 @@ def write_atomic(path: Path, text: str) -> None:
     tmp.replace(path)
 
 
+def floor_notes(rows) -> list[str]:
+    """Facts of the floor that bound what the module can show, read off this run's numbers."""
+    notes = []
+    floors = sorted((r["case"].pixels, r["ns_px"], r["case"].size) for r in rows
+                    if r["subject"] == FLOOR and r["case"].kind == "filled")
+    mid = [f for f in floors if f[0] >= 640 * 480]
+    if len(mid) >= 2 and mid[-1][1] > 1.5 * mid[0][1]:
+        notes.append(
+            f"The floor itself is not flat per pixel: {mid[0][1]:.2f} ns/px at {mid[0][2]}, "
+            f"{mid[-1][1]:.2f} at {mid[-1][2]}. Each new surface's memory is fresh pages that are "
+            "faulted in and zeroed on every call, and at the largest sizes that dominates; the "
+            "`ns/px beyond floor` column and its flatness row show the module's own work.")
+    below = [r for r in rows if r["subject"] == "skia" and r["x_floor"] is not None
+             and r["x_floor"] < 1]
+    if below:
+        notes.append(
+            "skia-python beats the floor at " + ", ".join(r["case"].label() for r in below) +
+            ": its raster surface leaves the pages that a thin stroke never touches unmapped (see "
+            "its RSS growth below), while a pygame surface is zeroed whole, so no pygame-based "
+            "subject can be faster there.")
+    return notes
+
+
 def reference_agreement() -> str | None:
     """Whether the NumPy subject draws the module's bytes, so its timing compares like with like."""
     try:
@@ -706,7 +730,7 @@ def main(argv=None) -> int:
 
     targets = evaluate_targets(rows, memory)
     agreement = reference_agreement()
-    args.notes = [agreement] if agreement else []
+    args.notes = ([agreement] if agreement else []) + floor_notes(rows)
     report = render(results, rows, targets, memory, args, time.perf_counter() - started)
     print(report)
 
