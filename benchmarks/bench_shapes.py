@@ -298,6 +298,8 @@ def measure_case(case: Case, names, repeats: int, batch_seconds: float, log) -> 
         counts[name] = max(1, min(100_000, int(batch_seconds / max(once, 1e-9))))
     rounds: dict[str, list[float]] = {name: [] for name in subjects}
     order = list(subjects)
+    if not order:
+        return {"case": case, "rounds": rounds, "counts": counts, "skipped": skipped}
     gc.collect()
     gc_was_enabled = gc.isenabled()
     gc.disable()
