@@ -1,0 +1,30 @@
+# The demo gallery, type checking, and the test suite under pygame-ce.
+
+.PHONY: demo typecheck test-pygame-ce
+
+DEMO_ARGS ?=
+
+demo: $(STAMP)
+	$(PY) -m vestra_ui.fast.shapes $(DEMO_ARGS)
+
+# mypy comes from the `typecheck` extra, read from pyproject.toml so that its pin lives in one place;
+# installing only the extra leaves the editable build untouched.
+TYPECHECK_STAMP := $(VENV)/.typecheck
+README_EXAMPLES := $(BUILD_DIR)/readme_examples.py
+
+$(TYPECHECK_STAMP): $(STAMP) pyproject.toml
+	$(PY) -m pip install --quiet $$($(PY) -c 'import tomllib; \
+		print(" ".join(tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["typecheck"]))')
+	touch $@
+
+# The package is checked from src (the editable install's import hook is invisible to mypy), and the
+# README's Python examples are checked as one file against it.
+typecheck: $(TYPECHECK_STAMP)
+	@mkdir -p $(dir $(README_EXAMPLES))
+	$(PY) -c 'import re, sys; text = open("README.md").read(); \
+		open(sys.argv[1], "w").write("\n".join(re.findall(r"```python\n(.*?)```", text, re.S)))' $(README_EXAMPLES)
+	MYPYPATH=src $(PY) -m mypy --strict --cache-dir $(BUILD_DIR)/.mypy_cache src/vestra_ui $(README_EXAMPLES)
+
+# pygame and pygame-ce both install the `pygame` package, so pygame-ce gets an environment of its own.
+test-pygame-ce:
+	$(MAKE) test VENV=.venv-ce PYGAME=pygame-ce
