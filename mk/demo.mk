@@ -10,19 +10,20 @@ demo: $(STAMP)
 # mypy comes from the `typecheck` extra, read from pyproject.toml so that its pin lives in one place;
 # installing only the extra leaves the editable build untouched.
 TYPECHECK_STAMP := $(VENV)/.typecheck
-README_EXAMPLES := $(BUILD_DIR)/readme_examples.py
+README_EXAMPLES := $(BUILD_DIR)/readme-examples
 
 $(TYPECHECK_STAMP): $(STAMP) pyproject.toml
 	$(PY) -m pip install --quiet $$($(PY) -c 'import tomllib; \
 		print(" ".join(tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["typecheck"]))')
 	touch $@
 
-# The package is checked from src (the editable install's import hook is invisible to mypy), and the
-# README's Python examples are checked as one file against it.
+# The package is checked from src (the editable install's import hook is invisible to mypy), and each
+# Python example of the README as a file of its own against it.
 typecheck: $(TYPECHECK_STAMP)
-	@mkdir -p $(dir $(README_EXAMPLES))
-	$(PY) -c 'import re, sys; text = open("README.md").read(); \
-		open(sys.argv[1], "w").write("\n".join(re.findall(r"```python\n(.*?)```", text, re.S)))' $(README_EXAMPLES)
+	rm -rf $(README_EXAMPLES) && mkdir -p $(README_EXAMPLES)
+	$(PY) -c 'import pathlib, re, sys; \
+		blocks = re.findall(r"```python\n(.*?)```", pathlib.Path("README.md").read_text(), re.S); \
+		[pathlib.Path(sys.argv[1], f"example_{i}.py").write_text(b) for i, b in enumerate(blocks)]' $(README_EXAMPLES)
 	MYPYPATH=src $(PY) -m mypy --strict --cache-dir $(BUILD_DIR)/.mypy_cache src/vestra_ui $(README_EXAMPLES)
 
 # pygame and pygame-ce both install the `pygame` package, so pygame-ce gets an environment of its own.
