@@ -2,14 +2,20 @@
 
 `rounded_rect` and `rounded_rect_outline` are the public entry points: they take the sizes
 and colours that pygame code passes around and return a new per-pixel-alpha surface.
+
+Importing the package imports neither pygame nor the native module: importing
+`vestra_ui.fast.shapes.fast_shapes` runs this file first, and the native module's own import
+does numpy before pygame and reports a missing pygame itself. Both load on the first draw.
 """
 
 from __future__ import annotations
 
-import pygame
+from typing import TYPE_CHECKING
 
-from . import fast_shapes
-from ._arguments import ColorLike, SizeLike, corner_radius, rgba, size_pair, stroke_width
+if TYPE_CHECKING:
+    import pygame
+
+    from ._arguments import ColorLike, SizeLike
 
 __all__ = ["ColorLike", "SizeLike", "rounded_rect", "rounded_rect_outline"]
 
@@ -22,12 +28,15 @@ def rounded_rect(size: SizeLike, radius: float, color: ColorLike) -> pygame.Surf
     `color` is a `pygame.Color`, a colour name or 3 or 4 channel values from 0 to 255; each
     pixel's alpha is the colour's alpha times how much of the pixel the shape covers.
 
+    >>> import pygame
     >>> button = rounded_rect(pygame.Rect(0, 0, 120, 40).size, 8, pygame.Color(40, 120, 220))
     >>> button.get_size(), tuple(button.get_at((60, 20)))
     ((120, 40), (40, 120, 220, 255))
     """
+    from . import _arguments as arg, fast_shapes
+
     return fast_shapes._create_rounded_rect_surface_optimized(
-        size_pair(size), corner_radius(radius), rgba(color)
+        arg.size_pair(size), arg.corner_radius(radius), arg.rgba(color)
     )
 
 
@@ -44,6 +53,17 @@ def rounded_rect_outline(
     >>> frame.get_at((60, 20)).a, frame.get_at((60, 1)).a
     (0, 128)
     """
+    from . import _arguments as arg, fast_shapes
+
     return fast_shapes._create_outlined_rounded_rect_sdf(
-        size_pair(size), corner_radius(radius), stroke_width(width), rgba(color)
+        arg.size_pair(size), arg.corner_radius(radius), arg.stroke_width(width), arg.rgba(color)
     )
+
+
+def __getattr__(name: str) -> object:
+    # The type aliases need pygame, so they too load on first use.
+    if name in ("ColorLike", "SizeLike"):
+        from . import _arguments
+
+        return getattr(_arguments, name)
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
