@@ -1,6 +1,6 @@
 # The demo gallery, type checking, and the test suite under pygame-ce.
 
-.PHONY: demo typecheck test-pygame-ce
+.PHONY: demo typecheck test-pygame-ce pygame-parity
 
 DEMO_ARGS ?=
 
@@ -29,3 +29,15 @@ typecheck: $(TYPECHECK_STAMP)
 # pygame and pygame-ce both install the `pygame` package, so pygame-ce gets an environment of its own.
 test-pygame-ce:
 	$(MAKE) test VENV=.venv-ce PYGAME=pygame-ce
+
+# The gallery without its text (fonts differ between the two) must come out pixel for pixel the same
+# under pygame and pygame-ce: the module's surfaces and pygame's blending of them onto the tiles.
+PARITY_DIR := build/parity
+
+pygame-parity:
+	@mkdir -p $(PARITY_DIR)
+	$(MAKE) demo DEMO_ARGS="--no-labels -o $(PARITY_DIR)/pygame.png"
+	$(MAKE) demo VENV=.venv-ce PYGAME=pygame-ce DEMO_ARGS="--no-labels -o $(PARITY_DIR)/pygame-ce.png"
+	$(PY) -c 'import sys, pygame; a, b = (pygame.image.tobytes(pygame.image.load(p), "RGB") for p in sys.argv[1:]); \
+		sys.exit(0 if a == b else "the gallery differs between pygame and pygame-ce")' \
+		$(PARITY_DIR)/pygame.png $(PARITY_DIR)/pygame-ce.png

@@ -26,13 +26,17 @@ def parse_args(argv: list[str] | None) -> argparse.Namespace:
     parser.add_argument("-o", "--output", default="shapes.png", help="PNG to write (default: %(default)s)")
     parser.add_argument("--scale", type=_scale, default=1, help="magnify pixels N times, unsmoothed")
     parser.add_argument("--show", action="store_true", help="also open a window with the gallery")
+    parser.add_argument(
+        "--no-labels", dest="labels", action="store_false",
+        help="leave the text out (text rendering differs between font library versions)",
+    )
     return parser.parse_args(argv)
 
 
 def main(argv: list[str] | None = None) -> int:
     args = parse_args(argv)
-    gallery = build_gallery()
-    if not gallery.labelled:
+    gallery = build_gallery(labels=args.labels)
+    if args.labels and not gallery.labelled:
         print("pygame has no font support here; the gallery is drawn without labels", file=sys.stderr)
     page = magnify(gallery.page, args.scale)
     pygame.image.save(page, args.output)
