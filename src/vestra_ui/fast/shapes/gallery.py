@@ -1,7 +1,8 @@
 """The demo gallery: every kind of rounded rectangle the module draws, labelled, on one page.
 
 Each shape sits on a checkerboard tile, so that its anti-aliased edges and partial alpha show
-against two greys. `build_gallery` returns the page and where each shape went on it.
+against two greys. `build_gallery` returns the page, where each shape went on it, and whether
+the labels could be drawn.
 """
 
 from __future__ import annotations
