@@ -130,3 +130,12 @@ def test_bad_stroke_widths_are_refused(native_calls, overrides, error, message):
         _call(rounded_rect_outline, overrides)
     assert message in str(raised.value)
     assert native_calls == []
+
+
+def test_docstring_examples_hold():
+    import doctest
+
+    from vestra_ui.fast import shapes
+
+    result = doctest.testmod(shapes)
+    assert result.attempted >= 2 and result.failed == 0
