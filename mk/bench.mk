@@ -1,15 +1,18 @@
 # Benchmark of the fast_shapes rasterisers: `make bench` for the full run (a few minutes; writes
 # benchmarks/results/), `make bench BENCH_ARGS=--quick` for a smoke run that only prints.
-BENCH_STAMP := $(VENV)/.bench-extra
-BENCH_ARGS  ?=
 
 .PHONY: bench
 
-# The bench extra (matplotlib, skia-python) on top of the environment that `make test` uses; the
-# stamp is older than $(STAMP) whenever that environment has been reinstalled.
+BENCH_ARGS ?=
+
+# matplotlib and skia-python come from the `bench` extra, read from pyproject.toml so that the pins
+# live in one place; installing only the extra leaves the editable build untouched. The stamp is
+# older than $(STAMP) whenever the environment has been reinstalled.
+BENCH_STAMP := $(VENV)/.bench
+
 $(BENCH_STAMP): $(STAMP) pyproject.toml
-	$(PY) -m pip install --quiet --no-build-isolation \
-		-Cbuild-dir=$(BUILD_DIR) -e ".[test,$(PYGAME),bench]"
+	$(PY) -m pip install --quiet $$($(PY) -c 'import tomllib; \
+		print(" ".join(tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["bench"]))')
 	touch $@
 
 bench: $(BENCH_STAMP)
