@@ -50,8 +50,8 @@ std::int32_t int_to_int32(PyObject* integer) noexcept {
 std::uint8_t int_to_uint8(PyObject* integer) noexcept {
     int overflow = 0;
     const long value = PyLong_AsLongAndOverflow(integer, &overflow);
-    if (value == -1 && PyErr_Occurred()) return 255;
-    if (overflow < 0 || value < 0) {
+    if (value == -1 && overflow == 0 && PyErr_Occurred()) return 255;
+    if (overflow < 0 || (overflow == 0 && value < 0)) {
         PyErr_SetString(PyExc_OverflowError, "can't convert negative value to npy_uint8");
         return 255;
     }
