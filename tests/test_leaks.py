@@ -141,19 +141,6 @@ FAILURES = {
 }
 
 
-# Positive channel values beyond the native long come back as "negative": the overflow flag of
-# the long conversion is not told apart from a negative value.
-KNOWN_FAULTS = {
-    "blue beyond unsigned long": "channel conversion reports a huge positive int as negative",
-    "red beyond long": "channel conversion reports a huge positive int as negative",
-}
-
-
-def cases(xfail_known):
-    return [pytest.param(case, marks=pytest.mark.xfail(strict=True, reason=KNOWN_FAULTS[case]))
-            if xfail_known and case in KNOWN_FAULTS else case for case in FAILURES]
-
-
 def call(case):
     which, args, kwargs = FAILURES[case][:3]
     return FUNCS[which](*args, **kwargs)
@@ -169,7 +156,7 @@ def watched(case):
     return objects
 
 
-@pytest.mark.parametrize("case", cases(xfail_known=True))
+@pytest.mark.parametrize("case", FAILURES)
 def test_failure_report(case):
     which, _, _, exc_type, message, lines = FAILURES[case]
     with pytest.raises(exc_type) as info:
@@ -179,11 +166,9 @@ def test_failure_report(case):
     assert module_entries(info.value) == [(NAMES[which], line) for line in lines]
 
 
-@pytest.mark.parametrize("case", cases(xfail_known=False))
+@pytest.mark.parametrize("case", FAILURES)
 def test_failure_leaves_nothing(case):
     which, _, _, exc_type, message, _ = FAILURES[case]
-    if case in KNOWN_FAULTS:
-        message = None  # the text is wrong (see test_failure_report); the leak check holds
     assert_no_leak(raises(exc_type, message, call, case), watched(case))
 
 
