@@ -29,20 +29,47 @@ constexpr int filled_last_line = 104;
 
 // ---- bindings -------------------------------------------------------------------------------
 
+struct binding_info {
+    const char* qualified_name;
+    int first_line;       // binding failures, and the entry in front of a routine's own
+    int conversion_line;  // radius and width conversions
+};
+
+constexpr binding_info outline_info{outline_qualified_name, outline_first_line,
+                                    outline_conversion_line};
+constexpr binding_info filled_info{filled_qualified_name, filled_first_line,
+                                   filled_conversion_line};
+
+// Binds the arguments and converts `radius`; false with the traceback entry added.
+bool bind_with_radius(const binding_info& info, const parameter_list& parameters,
+                      PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                      owned_ref* values, std::int32_t& radius) {
+    if (bind_arguments(parameters, args, nargs, kwnames, values) < 0) {
+        add_traceback_entry(info.qualified_name, info.first_line);
+        return false;
+    }
+    radius = to_int32(values[1].get());
+    if (radius == -1 && PyErr_Occurred()) {
+        add_traceback_entry(info.qualified_name, info.conversion_line);
+        return false;
+    }
+    return true;
+}
+
+// The routine's result, with the binding's entry in front of the routine's own on failure.
+PyObject* finish(const binding_info& info, PyObject* surface) {
+    if (surface == nullptr) add_traceback_entry(info.qualified_name, info.first_line);
+    return surface;
+}
+
 PyObject* outline_binding(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     const constant_names& n = state().names;
     PyObject* const names[] = {n.size.get(), n.radius.get(), n.width.get(), n.color.get()};
     const parameter_list parameters{"_create_outlined_rounded_rect_sdf", names, 4};
     owned_ref values[4];
-    if (bind_arguments(parameters, args, nargs, kwnames, values) < 0) {
-        add_traceback_entry(outline_qualified_name, outline_first_line);
+    std::int32_t radius = 0;
+    if (!bind_with_radius(outline_info, parameters, args, nargs, kwnames, values, radius))
         return nullptr;
-    }
-    const std::int32_t radius = to_int32(values[1].get());
-    if (radius == -1 && PyErr_Occurred()) {
-        add_traceback_entry(outline_qualified_name, outline_conversion_line);
-        return nullptr;
-    }
     const float width = to_float(values[2].get());
     if (width == -1.0f && PyErr_Occurred()) {
         add_traceback_entry(outline_qualified_name, outline_conversion_line);
@@ -52,9 +79,8 @@ PyObject* outline_binding(PyObject* const* args, Py_ssize_t nargs, PyObject* kwn
         check_tuple_or_none(values[3].get(), "color") < 0) {
         return nullptr;
     }
-    PyObject* surface = draw_outlined_rounded_rect(values[0].get(), radius, width, values[3].get());
-    if (surface == nullptr) add_traceback_entry(outline_qualified_name, outline_first_line);
-    return surface;
+    return finish(outline_info,
+                  draw_outlined_rounded_rect(values[0].get(), radius, width, values[3].get()));
 }
 
 PyObject* filled_binding(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -62,22 +88,14 @@ PyObject* filled_binding(PyObject* const* args, Py_ssize_t nargs, PyObject* kwna
     PyObject* const names[] = {n.size.get(), n.radius.get(), n.color.get()};
     const parameter_list parameters{"_create_rounded_rect_surface_optimized", names, 3};
     owned_ref values[3];
-    if (bind_arguments(parameters, args, nargs, kwnames, values) < 0) {
-        add_traceback_entry(filled_qualified_name, filled_first_line);
+    std::int32_t radius = 0;
+    if (!bind_with_radius(filled_info, parameters, args, nargs, kwnames, values, radius))
         return nullptr;
-    }
-    const std::int32_t radius = to_int32(values[1].get());
-    if (radius == -1 && PyErr_Occurred()) {
-        add_traceback_entry(filled_qualified_name, filled_conversion_line);
-        return nullptr;
-    }
     if (check_tuple_or_none(values[0].get(), "size") < 0 ||
         check_tuple_or_none(values[2].get(), "color") < 0) {
         return nullptr;
     }
-    PyObject* surface = draw_filled_rounded_rect(values[0].get(), radius, values[2].get());
-    if (surface == nullptr) add_traceback_entry(filled_qualified_name, filled_first_line);
-    return surface;
+    return finish(filled_info, draw_filled_rounded_rect(values[0].get(), radius, values[2].get()));
 }
 
 // ---- create step ----------------------------------------------------------------------------

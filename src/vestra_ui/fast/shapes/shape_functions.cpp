@@ -14,17 +14,13 @@ namespace vestra::shapes {
 
 namespace {
 
-// Outline function (first line 19).
-namespace outline_lines {
-constexpr int width = 22, height = 23, surface = 33, rgb_view = 35, alpha_view = 36;
-constexpr int alpha = 38, red = 39, green = 40, blue = 41;
-}  // namespace outline_lines
-
-// Filled function (first line 75).
-namespace filled_lines {
-constexpr int width = 78, height = 79, surface = 84, fill = 87, alpha = 90;
-constexpr int rgb_view = 94, alpha_view = 95, red = 102, green = 103, blue = 104;
-}  // namespace filled_lines
+// The source line of each step that can fail, per function.
+struct step_lines {
+    int width, height, surface, rgb_view, alpha_view, alpha, red, green, blue;
+};
+constexpr step_lines outline_lines{22, 23, 33, 35, 36, 38, 39, 40, 41};  // first line 19
+constexpr step_lines filled_lines{78, 79, 84, 94, 95, 90, 102, 103, 104};  // first line 75
+constexpr int filled_fill_line = 87;
 
 // Reports a failure at `line` of `function` and returns null, for `return fail(...)`.
 PyObject* fail(const char* function, int line) {
@@ -142,11 +138,12 @@ kernels::alpha_plane alpha_plane_of(const pixel_view& view) {
 }
 
 // Reads red, green and blue in that order; false with an exception set at `failed_line`.
-bool read_channels(PyObject* color, kernels::paint& paint, const int (&lines)[3],
+bool read_channels(PyObject* color, kernels::paint& paint, const step_lines& lines,
                    int& failed_line) {
+    const int channel_lines[] = {lines.red, lines.green, lines.blue};
     std::uint8_t* channels[] = {&paint.red, &paint.green, &paint.blue};
     for (Py_ssize_t i = 0; i < 3; ++i) {
-        failed_line = lines[i];
+        failed_line = channel_lines[i];
         PyObject* item = tuple_item(color, i);
         if (item == nullptr) return false;
         *channels[i] = to_uint8(item);
@@ -155,99 +152,111 @@ bool read_channels(PyObject* color, kernels::paint& paint, const int (&lines)[3]
     return true;
 }
 
+// The colour's alpha: item 3 when there is one (no range limit), else opaque.
+bool read_alpha(PyObject* color, std::int32_t& alpha) {
+    if (color == Py_None) {
+        PyErr_SetString(PyExc_TypeError, "object of type 'NoneType' has no len()");
+        return false;
+    }
+    alpha = 255;
+    if (PyTuple_GET_SIZE(color) <= 3) return true;
+    alpha = to_int32(PyTuple_GET_ITEM(color, 3));
+    return !failed_int(alpha);
+}
+
+// Width and height from `size`; false with an exception set at `failed_line`.
+bool read_size(PyObject* size, const step_lines& lines, std::int32_t& w, std::int32_t& h,
+               int& failed_line) {
+    failed_line = lines.width;
+    w = size_item(size, 0);
+    if (failed_int(w)) return false;
+    failed_line = lines.height;
+    h = size_item(size, 1);
+    return !failed_int(h);
+}
+
+// Both views of the surface, colour first; false with an exception set at `failed_line`.
+bool take_views(PyObject* surface, std::int32_t w, std::int32_t h, const step_lines& lines,
+                surface_views& views, int& failed_line) {
+    views.rgb_line = lines.rgb_view;
+    views.alpha_line = lines.alpha_view;
+    failed_line = lines.rgb_view;
+    if (!take_view(view_kind::rgb, surface, w, h, views.rgb)) return false;
+    failed_line = lines.alpha_view;
+    return take_view(view_kind::alpha, surface, w, h, views.alpha);
+}
+
+// Runs a kernel over the views with the interpreter lock released; the kernel touches
+// nothing but the pixel memory and the numbers it is given.
+template <typename Kernel>
+void run_unlocked(const surface_views& views, Kernel kernel) {
+    const kernels::rgb_plane rgb = rgb_plane_of(views.rgb);
+    const kernels::alpha_plane alpha = alpha_plane_of(views.alpha);
+    PyThreadState* released = PyEval_SaveThread();
+    kernel(rgb, alpha);
+    PyEval_RestoreThread(released);
+}
+
 }  // namespace
 
 PyObject* draw_filled_rounded_rect(PyObject* size, std::int32_t radius, PyObject* color) noexcept {
     constexpr const char* fn = filled_qualified_name;
-    namespace line = filled_lines;
+    const step_lines& line = filled_lines;
+    int failed_line = 0;
 
-    const std::int32_t w = size_item(size, 0);
-    if (failed_int(w)) return fail(fn, line::width);
-    const std::int32_t h = size_item(size, 1);
-    if (failed_int(h)) return fail(fn, line::height);
+    std::int32_t w = 0, h = 0;
+    if (!read_size(size, line, w, h, failed_line)) return fail(fn, failed_line);
     const std::int32_t r = kernels::effective_radius(w, h, radius);
 
     owned_ref surface = new_surface(w, h);
-    if (!surface) return fail(fn, line::surface);
+    if (!surface) return fail(fn, line.surface);
 
     // Below one pixel of radius the shape is the plain rectangle: the surface fills itself.
     if (r < 1) {
         owned_ref filled = owned_ref::steal(
             PyObject_CallMethodOneArg(surface.get(), state().names.fill.get(), color));
-        if (!filled) return fail(fn, line::fill);
+        if (!filled) return fail(fn, filled_fill_line);
         return surface.release();
     }
 
     kernels::paint paint{0, 0, 0, 255};
-    if (color == Py_None) {
-        PyErr_SetString(PyExc_TypeError, "object of type 'NoneType' has no len()");
-        return fail(fn, line::alpha);
-    }
-    if (PyTuple_GET_SIZE(color) > 3) {
-        paint.alpha = to_int32(PyTuple_GET_ITEM(color, 3));
-        if (failed_int(paint.alpha)) return fail(fn, line::alpha);
-        if (paint.alpha == 0) return surface.release();  // fully transparent, as created
-    }
+    if (!read_alpha(color, paint.alpha)) return fail(fn, line.alpha);
+    if (paint.alpha == 0) return surface.release();  // fully transparent, as created
 
     surface_views views;
-    views.rgb_line = line::rgb_view;
-    views.alpha_line = line::alpha_view;
-    if (!take_view(view_kind::rgb, surface.get(), w, h, views.rgb)) return fail(fn, line::rgb_view);
-    if (!take_view(view_kind::alpha, surface.get(), w, h, views.alpha))
-        return fail(fn, line::alpha_view);
+    if (!take_views(surface.get(), w, h, line, views, failed_line)) return fail(fn, failed_line);
+    if (!read_channels(color, paint, line, failed_line)) return fail(fn, failed_line);
 
-    int failed_line = 0;
-    if (!read_channels(color, paint, {line::red, line::green, line::blue}, failed_line))
-        return fail(fn, failed_line);
-
-    const kernels::rgb_plane rgb = rgb_plane_of(views.rgb);
-    const kernels::alpha_plane alpha = alpha_plane_of(views.alpha);
-    PyThreadState* released = PyEval_SaveThread();
-    kernels::draw_filled_rounded_rect(rgb, alpha, w, h, r, paint);
-    PyEval_RestoreThread(released);
+    run_unlocked(views, [&](const kernels::rgb_plane& rgb, const kernels::alpha_plane& alpha) {
+        kernels::draw_filled_rounded_rect(rgb, alpha, w, h, r, paint);
+    });
     return surface.release();
 }
 
 PyObject* draw_outlined_rounded_rect(PyObject* size, std::int32_t radius, float width,
                                      PyObject* color) noexcept {
     constexpr const char* fn = outline_qualified_name;
-    namespace line = outline_lines;
+    const step_lines& line = outline_lines;
+    int failed_line = 0;
 
-    const std::int32_t w = size_item(size, 0);
-    if (failed_int(w)) return fail(fn, line::width);
-    const std::int32_t h = size_item(size, 1);
-    if (failed_int(h)) return fail(fn, line::height);
+    std::int32_t w = 0, h = 0;
+    if (!read_size(size, line, w, h, failed_line)) return fail(fn, failed_line);
     const std::int32_t r = kernels::effective_radius(w, h, radius);
 
     owned_ref surface = new_surface(w, h);
-    if (!surface) return fail(fn, line::surface);
+    if (!surface) return fail(fn, line.surface);
 
     surface_views views;
-    views.rgb_line = line::rgb_view;
-    views.alpha_line = line::alpha_view;
-    if (!take_view(view_kind::rgb, surface.get(), w, h, views.rgb)) return fail(fn, line::rgb_view);
-    if (!take_view(view_kind::alpha, surface.get(), w, h, views.alpha))
-        return fail(fn, line::alpha_view);
+    if (!take_views(surface.get(), w, h, line, views, failed_line)) return fail(fn, failed_line);
 
-    // The colour is read only once both views exist.
+    // Unlike the filled shape, the colour is read only once both views exist.
     kernels::paint paint{0, 0, 0, 255};
-    if (color == Py_None) {
-        PyErr_SetString(PyExc_TypeError, "object of type 'NoneType' has no len()");
-        return fail(fn, line::alpha);
-    }
-    if (PyTuple_GET_SIZE(color) > 3) {
-        paint.alpha = to_int32(PyTuple_GET_ITEM(color, 3));
-        if (failed_int(paint.alpha)) return fail(fn, line::alpha);
-    }
-    int failed_line = 0;
-    if (!read_channels(color, paint, {line::red, line::green, line::blue}, failed_line))
-        return fail(fn, failed_line);
+    if (!read_alpha(color, paint.alpha)) return fail(fn, line.alpha);
+    if (!read_channels(color, paint, line, failed_line)) return fail(fn, failed_line);
 
-    const kernels::rgb_plane rgb = rgb_plane_of(views.rgb);
-    const kernels::alpha_plane alpha = alpha_plane_of(views.alpha);
-    PyThreadState* released = PyEval_SaveThread();
-    kernels::draw_outlined_rounded_rect(rgb, alpha, w, h, r, width, paint);
-    PyEval_RestoreThread(released);
+    run_unlocked(views, [&](const kernels::rgb_plane& rgb, const kernels::alpha_plane& alpha) {
+        kernels::draw_outlined_rounded_rect(rgb, alpha, w, h, r, width, paint);
+    });
     return surface.release();
 }
 
