@@ -359,3 +359,93 @@ def test_zero_strides(fake_pygame, monkeypatch, func):
     got_rgb, got_alpha = run_isolated(in_child)
     assert got_rgb.tolist() == [SENTINEL, want_rgb[W - 1, H - 1, 2], SENTINEL]
     assert got_alpha.tolist() == [SENTINEL, want_alpha[W - 1, H - 1], SENTINEL]
+
+
+class Exporter:
+    """An array whose buffer protocol runs Python code (`__buffer__`, `__release_buffer__`):
+    it counts exports and releases, and notes whether an exception was pending at a release,
+    which the module must have set aside."""
+
+    def __init__(self, array, fail=None):
+        self.array, self.fail = array, fail
+        self.exports = self.releases = 0
+        self.pending_at_release = []
+
+    def __buffer__(self, flags):
+        if self.fail is not None:
+            raise self.fail("__buffer__")
+        view = memoryview(self.array)
+        self.exports += 1
+        return view
+
+    def __release_buffer__(self, view):
+        import ctypes
+
+        occurred = ctypes.pythonapi.PyErr_Occurred
+        occurred.restype = ctypes.c_void_p
+        self.pending_at_release.append(bool(occurred()))
+        self.releases += 1
+        view.release()
+
+
+@pytest.mark.parametrize("func", FUNCTIONS)
+def test_exporter_refusing_the_buffer(fake_pygame, monkeypatch, func):
+    name, draw, lines = FUNCTIONS[func]
+    exporter = Exporter(None, fail=InjectedFault)
+    monkeypatch.setattr(fake_pygame.surfarray, "pixels_alpha", lambda s: exporter)
+    got_type, got_text, entries, inner = report(draw)
+    assert (got_type, got_text) == (InjectedFault, "__buffer__")
+    assert entries == [(name, lines["first"]), (name, lines["alpha"])]
+    assert inner == ["__buffer__"]
+    assert len(fake_pygame.live) == 0
+
+
+# After both views exist: a drawing call, and a colour that fails once the views are held.
+RELEASE_CASES = {
+    "filled draws": (lambda: draw_filled(), None),
+    "outline draws": (lambda: draw_outline(), None),
+    "filled, bad blue": (lambda: fast_shapes._create_rounded_rect_surface_optimized(
+        SIZE, 3, (1, 2, 300)), OverflowError),
+    "outline, colour None": (lambda: fast_shapes._create_outlined_rounded_rect_sdf(
+        SIZE, 3, 2.0, None), TypeError),
+}
+
+
+@pytest.mark.parametrize("case", RELEASE_CASES)
+def test_buffers_released_once_with_no_exception_pending(fake_pygame, monkeypatch, case):
+    call, exc_type = RELEASE_CASES[case]
+    rgb = Exporter(np.zeros((W, H, 3), np.uint8))
+    alpha = Exporter(np.zeros((W, H), np.uint8))
+    monkeypatch.setattr(fake_pygame.surfarray, "pixels3d", lambda s: rgb)
+    monkeypatch.setattr(fake_pygame.surfarray, "pixels_alpha", lambda s: alpha)
+    if exc_type is None:
+        surface = call()
+        assert rgb.array.any() and alpha.array.any()
+        assert list(fake_pygame.live) == [surface]
+    else:
+        with pytest.raises(exc_type):
+            call()
+        assert len(fake_pygame.live) == 0
+    for exporter in (rgb, alpha):
+        assert (exporter.exports, exporter.releases) == (1, 1)
+        assert exporter.pending_at_release == [False]
+
+
+@pytest.mark.parametrize("size", [(-3, 5), (5, -3), (-2**31, -1), (0, 0)])
+@pytest.mark.parametrize("func", FUNCTIONS)
+def test_sizes_below_one_that_pygame_accepts(fake_pygame, size, func):
+    """A `pygame` that makes surfaces of such sizes gets empty arrays back: nothing is drawn and
+    nothing is written."""
+    calls = {
+        "filled": lambda: fast_shapes._create_rounded_rect_surface_optimized(size, 3, COLOR),
+        "outline": lambda: fast_shapes._create_outlined_rounded_rect_sdf(size, 3, 2.0, COLOR),
+    }
+
+    def in_child():
+        surface = calls[func]()
+        return surface.size, surface.rgb.size, surface.alpha.size, [c[0] for c in fake_pygame.calls]
+
+    got_size, rgb_size, alpha_size, steps = run_isolated(in_child)
+    assert got_size == size and rgb_size == alpha_size == 0
+    assert steps == (["Surface", "fill"] if func == "filled" else
+                     ["Surface", "pixels3d", "pixels_alpha"])
