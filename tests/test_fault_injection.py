@@ -93,6 +93,15 @@ def run_isolated(func):
     return value
 
 
+def test_isolation_fails_on_a_dead_child():
+    # SIGKILL, not SIGSEGV: a sanitizer would catch the latter and report it as a crash.
+    with pytest.raises(pytest.fail.Exception, match="ended by SIGKILL"):
+        run_isolated(lambda: os.kill(os.getpid(), signal.SIGKILL))
+    with pytest.raises(pytest.fail.Exception, match="exited with status 3"):
+        run_isolated(lambda: os._exit(3))
+    assert run_isolated(lambda: "fine") == "fine"
+
+
 def report(call):
     """(exception type, text, module entries, frames after the module's entries) of a call that
     must fail."""
