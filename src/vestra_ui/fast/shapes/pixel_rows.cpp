@@ -23,7 +23,8 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
 // words[0, n) = word. Long runs use the string store, which fills whole cache lines without
 // first reading them (as memset does for large sizes) and so writes fresh surface memory about
 // a quarter faster than vector stores; short runs are a plain (vectorised) loop.
-inline void fill_words(pixel_word* words, std::int32_t n, std::uint32_t word) noexcept {
+[[gnu::always_inline]] inline void fill_words(pixel_word* words, std::int32_t n,
+                                              std::uint32_t word) noexcept {
 #if defined(__x86_64__)
     if (n >= 256) {
         std::size_t count = static_cast<std::size_t>(n);
@@ -36,17 +37,15 @@ inline void fill_words(pixel_word* words, std::int32_t n, std::uint32_t word) no
     }
 }
 
-}  // namespace
-
-void word_rows::write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept {
-    pixel_word* const out = reinterpret_cast<pixel_word*>(origin + y * pitch);
+// One row of words. Plain loops, which the compiler vectorises (byte -> word, shift, or; a
+// word fill; a reversed word copy) for whichever instruction set the caller is compiled for.
+[[gnu::always_inline]] inline void write_words(pixel_word* const out, const row_alpha& row,
+                                               std::int32_t w, std::uint32_t c,
+                                               unsigned shift) noexcept {
     // Locals, not members: the word stores may alias anything, and would force reloads.
     const std::uint8_t* const edges = row.edges;
     const std::int32_t lo = row.lo, hi = row.hi;
-    const std::uint32_t c = colour;
-    const unsigned shift = alpha_shift;
     const std::uint32_t run = c | (static_cast<std::uint32_t>(row.run) << shift);
-    // Plain loops, which the compiler vectorises: byte -> word, shift, or; and a word fill.
     for (std::int32_t x = 0; x < lo; ++x) {
         out[x] = c | (static_cast<std::uint32_t>(edges[x]) << shift);
     }
@@ -61,6 +60,30 @@ void word_rows::write(std::int32_t y, const row_alpha& row, std::int32_t w) cons
             out[x] = c | (static_cast<std::uint32_t>(edges[x]) << shift);
         }
     }
+}
+
+void write_words_baseline(pixel_word* out, const row_alpha& row, std::int32_t w,
+                          std::uint32_t c, unsigned shift) noexcept {
+    write_words(out, row, w, c, shift);
+}
+
+#if defined(__x86_64__)
+// The same loops with 32-byte vectors.
+[[gnu::target("avx2")]] void write_words_avx2(pixel_word* out, const row_alpha& row,
+                                              std::int32_t w, std::uint32_t c,
+                                              unsigned shift) noexcept {
+    write_words(out, row, w, c, shift);
+}
+#endif
+
+}  // namespace
+
+void word_rows::write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept {
+    pixel_word* const out = reinterpret_cast<pixel_word*>(origin + y * pitch);
+#if defined(__x86_64__)
+    if (wide) return write_words_avx2(out, row, w, colour, alpha_shift);
+#endif
+    write_words_baseline(out, row, w, colour, alpha_shift);
 }
 
 void word_rows::copy(std::int32_t from, std::int32_t to, std::int32_t w) const noexcept {
@@ -93,6 +116,9 @@ std::optional<word_rows> find_word_rows(const rgb_plane& rgb, const alpha_plane&
     }
 
     word_rows rows{};
+#if defined(__x86_64__)
+    rows.wide = __builtin_cpu_supports("avx2");
+#endif
     rows.origin = reinterpret_cast<std::uint8_t*>(first);
     rows.pitch = pitch;
     rows.colour = word_with_byte(static_cast<unsigned>(offsets[0]), colour.red) |

@@ -27,6 +27,7 @@ struct word_rows {
     std::ptrdiff_t pitch;
     std::uint32_t colour;  // the colour bytes in their places, 0 in the alpha byte
     unsigned alpha_shift;  // where the alpha byte sits in the word
+    bool wide = false;     // write with AVX2
 
     void write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept;
     // Row `to` becomes a copy of row `from`, already written.

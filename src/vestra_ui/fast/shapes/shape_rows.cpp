@@ -164,8 +164,9 @@ public:
                 // byte from the run's first pixel.
                 band_run = columns_.at_most(shape_.band_run_limit(fy), band_run);
                 const std::uint8_t run = band_byte.of(*this, band_run, fy);
-                out_.write(y, band.widen({band_edges_, band_run.lo, band_run.hi, run, mirror_columns_}),
-                           w_);
+                const rows::row_alpha row =
+                    band.widen({band_edges_, band_run.lo, band_run.hi, run, mirror_columns_});
+                out_.write(y, row, w_);
                 continue;
             }
             if constexpr (copies_rows<Writer>) {

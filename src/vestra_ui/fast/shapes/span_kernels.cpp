@@ -179,7 +179,8 @@ VESTRA_AVX2 void filled_avx2(const pixel::filled_geometry& g, double dy, float a
     const __m256d dy2 = _mm256_set1_pd(dy * dy), zero = _mm256_setzero_pd();
     const __m256d half = _mm256_set1_pd(0.5);
     const std::int64_t n = std::int64_t{x1} - x0;
-    for (std::int64_t i = 0; i < n; i += 8) {
+    std::int64_t i = 0;
+    for (; n - i >= 8; i += 8) {
         const std::int32_t x = static_cast<std::int32_t>(x0 + i);
         const __m256 fx = offsets8(x, cx, hx);
         const __m256d dx_lo = _mm256_max_pd(low_pd(fx), zero);
@@ -190,8 +191,10 @@ VESTRA_AVX2 void filled_avx2(const pixel::filled_geometry& g, double dy, float a
         const __m256 t = _mm256_sub_ps(dist, r);
         const __m256 cov =
             to_ps(_mm256_sub_pd(half, low_pd(t)), _mm256_sub_pd(half, high_pd(t)));
-        store_bytes8(alpha, clamp8(cov), out + i, n - i);
+        store_bytes8(alpha, clamp8(cov), out + i, 8);
     }
+    // The last 0 to 7 pixels in SSE2 blocks, which keeps that form in use here too.
+    filled_sse2(g, dy, alpha_f, static_cast<std::int32_t>(x0 + i), x1, out + i);
 }
 
 VESTRA_AVX2 void outline_avx2(const pixel::outline_geometry& g, float fy, float alpha_f,
@@ -204,7 +207,8 @@ VESTRA_AVX2 void outline_avx2(const pixel::outline_geometry& g, float fy, float 
     const __m256d inner = _mm256_set1_pd(static_cast<double>(g.inner));
     const __m256d half = _mm256_set1_pd(0.5);
     const std::int64_t n = std::int64_t{x1} - x0;
-    for (std::int64_t i = 0; i < n; i += 8) {
+    std::int64_t i = 0;
+    for (; n - i >= 8; i += 8) {
         const std::int32_t x = static_cast<std::int32_t>(x0 + i);
         const __m256 fx = offsets8(x, cx, hx);
         const __m256d ox_lo = _mm256_max_pd(low_pd(fx), zero);
@@ -221,8 +225,9 @@ VESTRA_AVX2 void outline_avx2(const pixel::outline_geometry& g, float fy, float 
         const __m256 band = _mm256_sub_ps(_mm256_andnot_ps(sign, d), half_width);
         const __m256 cov =
             to_ps(_mm256_sub_pd(half, low_pd(band)), _mm256_sub_pd(half, high_pd(band)));
-        store_bytes8(alpha, clamp8(cov), out + i, n - i);
+        store_bytes8(alpha, clamp8(cov), out + i, 8);
     }
+    outline_sse2(g, fy, alpha_f, static_cast<std::int32_t>(x0 + i), x1, out + i);
 }
 
 #undef VESTRA_AVX2
