@@ -175,6 +175,16 @@ bool read_size(PyObject* size, const step_lines& lines, std::int32_t& w, std::in
     return !failed_int(h);
 }
 
+// The size, the effective radius and the new surface; null with an exception set at
+// `failed_line`.
+owned_ref surface_for(PyObject* size, std::int32_t radius, const step_lines& lines,
+                      std::int32_t& w, std::int32_t& h, std::int32_t& r, int& failed_line) {
+    if (!read_size(size, lines, w, h, failed_line)) return {};
+    r = kernels::effective_radius(w, h, radius);
+    failed_line = lines.surface;
+    return new_surface(w, h);
+}
+
 // Both views of the surface, colour first; false with an exception set at `failed_line`.
 bool take_views(PyObject* surface, std::int32_t w, std::int32_t h, const step_lines& lines,
                 surface_views& views, int& failed_line) {
@@ -204,12 +214,9 @@ PyObject* draw_filled_rounded_rect(PyObject* size, std::int32_t radius, PyObject
     const step_lines& line = filled_lines;
     int failed_line = 0;
 
-    std::int32_t w = 0, h = 0;
-    if (!read_size(size, line, w, h, failed_line)) return fail(fn, failed_line);
-    const std::int32_t r = kernels::effective_radius(w, h, radius);
-
-    owned_ref surface = new_surface(w, h);
-    if (!surface) return fail(fn, line.surface);
+    std::int32_t w = 0, h = 0, r = 0;
+    owned_ref surface = surface_for(size, radius, line, w, h, r, failed_line);
+    if (!surface) return fail(fn, failed_line);
 
     // Below one pixel of radius the shape is the plain rectangle: the surface fills itself.
     if (r < 1) {
@@ -239,12 +246,9 @@ PyObject* draw_outlined_rounded_rect(PyObject* size, std::int32_t radius, float 
     const step_lines& line = outline_lines;
     int failed_line = 0;
 
-    std::int32_t w = 0, h = 0;
-    if (!read_size(size, line, w, h, failed_line)) return fail(fn, failed_line);
-    const std::int32_t r = kernels::effective_radius(w, h, radius);
-
-    owned_ref surface = new_surface(w, h);
-    if (!surface) return fail(fn, line.surface);
+    std::int32_t w = 0, h = 0, r = 0;
+    owned_ref surface = surface_for(size, radius, line, w, h, r, failed_line);
+    if (!surface) return fail(fn, failed_line);
 
     surface_views views;
     if (!take_views(surface.get(), w, h, line, views, failed_line)) return fail(fn, failed_line);

@@ -1,0 +1,147 @@
+#include "pixel_rows.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace vestra::kernels::rows {
+
+namespace {
+
+// A 32-bit word at any byte address, which may share its bytes with the uint8 planes.
+using pixel_word = std::uint32_t __attribute__((may_alias, aligned(1)));
+
+// The word that holds byte value v at byte offset i, on any byte order.
+std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
+    std::uint8_t bytes[4] = {0, 0, 0, 0};
+    bytes[offset] = v;
+    std::uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return word;
+}
+
+// words[0, n) = word. Long runs use the string store, which fills whole cache lines without
+// first reading them (as memset does for large sizes) and so writes fresh surface memory about
+// a quarter faster than vector stores; short runs are a plain (vectorised) loop.
+[[gnu::always_inline]] inline void fill_words(pixel_word* words, std::int32_t n,
+                                              std::uint32_t word) noexcept {
+#if defined(__x86_64__)
+    if (n >= 256) {
+        std::size_t count = static_cast<std::size_t>(n);
+        asm volatile("rep stosl" : "+D"(words), "+c"(count) : "a"(word) : "memory");
+        return;
+    }
+#endif
+    for (std::int32_t x = 0; x < n; ++x) {
+        words[x] = word;
+    }
+}
+
+// One row of words. Plain loops, which the compiler vectorises (byte -> word, shift, or; a
+// word fill; a reversed word copy) for whichever instruction set the caller is compiled for.
+[[gnu::always_inline]] inline void write_words(pixel_word* const out, const row_alpha& row,
+                                               std::int32_t w, std::uint32_t c,
+                                               unsigned shift) noexcept {
+    // Locals, not members: the word stores may alias anything, and would force reloads.
+    const std::uint8_t* const edges = row.edges;
+    const std::int32_t lo = row.lo, hi = row.hi;
+    const std::uint32_t run = c | (static_cast<std::uint32_t>(row.run) << shift);
+    for (std::int32_t x = 0; x < lo; ++x) {
+        out[x] = c | (static_cast<std::uint32_t>(edges[x]) << shift);
+    }
+    if (hi > lo) fill_words(out + lo, hi - lo, run);
+    if (row.mirrored) {
+        // Reversed copy of the words just written left of the run (they do not overlap it).
+        for (std::int32_t x = hi; x < w; ++x) {
+            out[x] = out[w - 1 - x];
+        }
+    } else {
+        for (std::int32_t x = hi; x < w; ++x) {
+            out[x] = c | (static_cast<std::uint32_t>(edges[x]) << shift);
+        }
+    }
+}
+
+void write_words_baseline(pixel_word* out, const row_alpha& row, std::int32_t w,
+                          std::uint32_t c, unsigned shift) noexcept {
+    write_words(out, row, w, c, shift);
+}
+
+#if defined(__x86_64__)
+// The same loops with 32-byte vectors.
+[[gnu::target("avx2")]] void write_words_avx2(pixel_word* out, const row_alpha& row,
+                                              std::int32_t w, std::uint32_t c,
+                                              unsigned shift) noexcept {
+    write_words(out, row, w, c, shift);
+}
+#endif
+
+}  // namespace
+
+void word_rows::write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept {
+    pixel_word* const out = reinterpret_cast<pixel_word*>(origin + y * pitch);
+#if defined(__x86_64__)
+    if (wide) return write_words_avx2(out, row, w, colour, alpha_shift);
+#endif
+    write_words_baseline(out, row, w, colour, alpha_shift);
+}
+
+void word_rows::copy(std::int32_t from, std::int32_t to, std::int32_t w) const noexcept {
+    std::memcpy(origin + to * pitch, origin + from * pitch, static_cast<std::size_t>(w) * 4);
+}
+
+std::optional<word_rows> find_word_rows(const rgb_plane& rgb, const alpha_plane& alpha,
+                                        std::int32_t w, std::int32_t h,
+                                        const paint& colour) noexcept {
+    if (w <= 0 || h <= 0) return std::nullopt;
+    if (rgb.stride_x != 4 || alpha.stride_x != 4 || rgb.stride_y != alpha.stride_y) {
+        return std::nullopt;
+    }
+    // Rows must not share bytes: a row is written as a whole, and copied from once written.
+    const std::ptrdiff_t pitch = rgb.stride_y;
+    if (h > 1 && (pitch < 0 ? -pitch : pitch) < std::ptrdiff_t{4} * w) return std::nullopt;
+
+    // The four bytes of pixel (0, 0) must be four distinct bytes of one 4-byte word.
+    const auto at = [](const std::uint8_t* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    const std::uintptr_t red = at(rgb.data);
+    const std::uintptr_t green = red + static_cast<std::uintptr_t>(rgb.stride_channel);
+    const std::uintptr_t blue = green + static_cast<std::uintptr_t>(rgb.stride_channel);
+    const std::uintptr_t alpha_at = at(alpha.data);
+    const std::uintptr_t first = std::min({red, green, blue, alpha_at});
+    const std::uintptr_t offsets[4] = {red - first, green - first, blue - first, alpha_at - first};
+    unsigned seen = 0;
+    for (const std::uintptr_t offset : offsets) {
+        if (offset > 3 || (seen & (1u << offset)) != 0) return std::nullopt;
+        seen |= 1u << offset;
+    }
+
+    word_rows rows{};
+#if defined(__x86_64__)
+    rows.wide = __builtin_cpu_supports("avx2");
+#endif
+    rows.origin = reinterpret_cast<std::uint8_t*>(first);
+    rows.pitch = pitch;
+    rows.colour = word_with_byte(static_cast<unsigned>(offsets[0]), colour.red) |
+                  word_with_byte(static_cast<unsigned>(offsets[1]), colour.green) |
+                  word_with_byte(static_cast<unsigned>(offsets[2]), colour.blue);
+    rows.alpha_shift =
+        static_cast<unsigned>(std::countr_zero(word_with_byte(static_cast<unsigned>(offsets[3]), 1)));
+    return rows;
+}
+
+void strided_rows::write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept {
+    std::uint8_t* rgb_pixel = rgb.data + y * rgb.stride_y;
+    std::uint8_t* alpha_pixel = alpha.data + y * alpha.stride_y;
+    const std::ptrdiff_t channel = rgb.stride_channel;
+    for (std::int32_t x = 0; x < w; ++x) {
+        rgb_pixel[0] = colour.red;
+        rgb_pixel[channel] = colour.green;
+        rgb_pixel[2 * channel] = colour.blue;
+        const std::int32_t from = x >= row.hi && row.mirrored ? w - 1 - x : x;
+        *alpha_pixel = x >= row.lo && x < row.hi ? row.run : row.edges[from];
+        rgb_pixel += rgb.stride_x;
+        alpha_pixel += alpha.stride_x;
+    }
+}
+
+}  // namespace vestra::kernels::rows

@@ -1,0 +1,53 @@
+// Writing whole rows of pixels whose alpha bytes are known: the colour bytes are the same at
+// every pixel, so a row is described by its alpha bytes alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "shape_kernels.hpp"
+
+namespace vestra::kernels::rows {
+
+// A row's alpha bytes: edges[x] for x < lo, `run` for lo <= x < hi, and for x >= hi either
+// edges[x] or, in a mirrored row (hi == w - lo), the byte of x's mirror w - 1 - x.
+struct row_alpha {
+    const std::uint8_t* edges;
+    std::int32_t lo, hi;
+    std::uint8_t run;
+    bool mirrored;
+};
+
+// The usual 32-bit pixel: the three colour bytes and the alpha byte of a pixel lie in one
+// 4-byte word, words 4 bytes apart along x, rows `pitch` bytes apart and not overlapping.
+// Every pixel is then one store of the colour word with the alpha byte put in place.
+struct word_rows {
+    std::uint8_t* origin;  // first byte of the word of pixel (0, 0)
+    std::ptrdiff_t pitch;
+    std::uint32_t colour;  // the colour bytes in their places, 0 in the alpha byte
+    unsigned alpha_shift;  // where the alpha byte sits in the word
+    bool wide = false;     // write with AVX2
+
+    void write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept;
+    // Row `to` becomes a copy of row `from`, already written.
+    void copy(std::int32_t from, std::int32_t to, std::int32_t w) const noexcept;
+};
+
+// The word layout of the two planes, worked out from the byte addresses and strides of the
+// four bytes of a pixel (never from an assumed channel order); none for any other layout.
+std::optional<word_rows> find_word_rows(const rgb_plane& rgb, const alpha_plane& alpha,
+                                        std::int32_t w, std::int32_t h,
+                                        const paint& colour) noexcept;
+
+// Any strides: byte by byte, pixel after pixel in increasing x, red, green, blue, then alpha,
+// the order of the scalar kernels, so that even views whose bytes overlap end up the same.
+struct strided_rows {
+    rgb_plane rgb;
+    alpha_plane alpha;
+    paint colour;
+
+    void write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept;
+};
+
+}  // namespace vestra::kernels::rows

@@ -1,0 +1,304 @@
+// Which pixels are equal, and why.
+//
+// Both shapes give pixel (x, y) the byte V(fx(x), fy(y)) of the two axis offsets
+// fx = |x - cx| - hx and fy = |y - cy| - hy (single precision). Three facts decide which bytes
+// need computing; each follows from the order of operations in shape_pixel.hpp:
+//
+//  1. Mirror. For n <= 2^24 the offset of i equals the offset of n - 1 - i bit for bit: i and
+//     n - 1 - i are exact in single, c = (n - 1) / 2 is a multiple of 1/2 below 2^23 and so
+//     exact, and i - c is a multiple of 1/2 of magnitude below 2^23, also exact; the two
+//     differences are exact negatives, so their absolute values agree. Beyond 2^24 nothing
+//     is mirrored.
+//  2. Monotone halves. Rounding is monotone, so fl(i) - c rises with i, and the offset falls
+//     (weakly) while fl(i) <= c and rises after. Hence {i : offset(i) <= t} is one interval
+//     for every t, found by binary search on each half with the exact offset function.
+//  3. Runs of equal bytes.
+//     Filled: V reads its offsets only through fmax(f, 0), which is +-0 for every f <= 0, and
+//     only squares of that follow. So within a row all x with fx <= 0 give one byte, and all
+//     rows with fy <= 0 (the straight band) are the same row.
+//     Outline (finite geometry only, so that no offset is NaN):
+//      - fy > 0, fx <= 0: fmax(fx, 0) is +-0, fmaxf(fx, fy) = fy and fmin(fy, 0) = 0, so the
+//        byte does not depend on fx.
+//      - fy <= 0 and fx > fy: fmax(fy, 0) is +-0 and fmaxf(fx, fy) = fx, so the byte does not
+//        depend on fy, and equals that of the band row with the least fy (also below fx).
+//      - fy <= 0 and fx <= fy: outside is 0 and fmaxf(fx, fy) = fy, so the byte does not
+//        depend on fx.
+//     A zero of either sign in inside = fmin(., 0) meets only outside = +0, and the sum is +0.
+//
+// So a row is: edge bytes outside a run [lo, hi), one byte inside it. Rows with fy > 0 (the
+// caps) compute their edges, x < lo with the vector spans and x >= hi as their mirror; rows of
+// the band take their edges from one template row, the band row with the least fy, and their
+// run byte from one pixel of the run itself. The mirrored bottom caps are copied from the top
+// ones where the rows are words in separate memory.
+#include "shape_rows.hpp"
+
+#include <cmath>
+#include <memory>
+#include <new>
+
+#include "pixel_rows.hpp"
+#include "shape_pixel.hpp"
+#include "span_kernels.hpp"
+
+namespace vestra::kernels::fast {
+
+namespace {
+
+// Up to this extent mirrored offsets are equal (fact 1).
+constexpr std::int32_t max_mirrored_extent = std::int32_t{1} << 24;
+
+struct interval {
+    std::int32_t lo, hi;
+    bool empty() const noexcept { return lo >= hi; }
+};
+
+// First i in [lo, hi) with pred(i), for a pred that is false and then true; hi if none.
+template <class Pred>
+std::int32_t first_true(std::int32_t lo, std::int32_t hi, Pred pred) noexcept {
+    while (lo < hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (pred(mid)) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+
+// The offsets |i - centre| - half_extent of one axis, 0 <= i < n (fact 2).
+struct axis {
+    std::int32_t n;
+    float centre, half_extent;
+    std::int32_t split;  // first i with fl(i) > centre: falling before, rising from here
+
+    axis(std::int32_t n_, float centre_, float half_extent_) noexcept
+        : n(n_), centre(centre_), half_extent(half_extent_),
+          split(first_true(0, n_, [&](std::int32_t i) { return static_cast<float>(i) > centre_; })) {}
+
+    float offset(std::int32_t i) const noexcept {
+        return pixel::axis_offset(i, centre, half_extent);
+    }
+
+    // {i : offset(i) <= limit}, one interval.
+    interval at_most(float limit) const noexcept {
+        const std::int32_t lo = first_true(0, split, [&](std::int32_t i) { return offset(i) <= limit; });
+        const std::int32_t hi = first_true(split, n, [&](std::int32_t i) { return offset(i) > limit; });
+        return {lo, hi};
+    }
+
+    // The same interval for a new limit, walked from the one of a nearby limit: rows next to
+    // each other have nearby offsets, so the ends move by a few indices at a time.
+    interval at_most(float limit, interval near) const noexcept {
+        std::int32_t lo = near.lo, hi = near.hi;
+        // lo: the first index of [0, split) whose offset is at most limit, else split.
+        while (lo > 0 && offset(lo - 1) <= limit) --lo;
+        while (lo < split && offset(lo) > limit) ++lo;
+        // hi: the first index of [split, n) whose offset exceeds limit, else n.
+        while (hi > split && offset(hi - 1) > limit) --hi;
+        while (hi < n && offset(hi) <= limit) ++hi;
+        return {lo, hi};
+    }
+
+    // An index of the least offset: the last of the falling half or the first of the rising.
+    std::int32_t lowest() const noexcept {
+        if (split == 0) return 0;
+        if (split == n) return n - 1;
+        return offset(split) < offset(split - 1) ? split : split - 1;
+    }
+};
+
+struct filled_shape {
+    pixel::filled_geometry g;
+    float alpha_f;
+
+    axis columns(std::int32_t w) const noexcept { return {w, g.cx, g.hx}; }
+    axis rows(std::int32_t h) const noexcept { return {h, g.cy, g.hy}; }
+
+    void span(float fy, std::int32_t x0, std::int32_t x1, std::uint8_t* out) const noexcept {
+        spans::filled(g, std::fmax(static_cast<double>(fy), 0.0), alpha_f, x0, x1, out);
+    }
+    // Rows whose offsets have the same key have the same bytes: fy enters only as fmax(fy, 0).
+    float row_key(float fy) const noexcept { return fy > 0.0f ? fy : 0.0f; }
+    // A band row's run: the x with fx <= 0, as in the caps.
+    float band_run_limit(float) const noexcept { return 0.0f; }
+};
+
+struct outline_shape {
+    pixel::outline_geometry g;
+    float alpha_f;
+
+    axis columns(std::int32_t w) const noexcept { return {w, g.cx, g.hx}; }
+    axis rows(std::int32_t h) const noexcept { return {h, g.cy, g.hy}; }
+
+    void span(float fy, std::int32_t x0, std::int32_t x1, std::uint8_t* out) const noexcept {
+        spans::outline(g, fy, alpha_f, x0, x1, out);
+    }
+    float row_key(float fy) const noexcept { return fy; }
+    // A band row's run: the x with fx <= fy.
+    float band_run_limit(float fy) const noexcept { return fy; }
+};
+
+template <class Writer>
+constexpr bool copies_rows = requires(const Writer& w) { w.copy(0, 0, 0); };
+
+template <class Shape, class Writer>
+class row_kernel {
+public:
+    row_kernel(const Shape& shape, const Writer& out, std::int32_t w, std::int32_t h,
+               std::uint8_t* cap_edges, std::uint8_t* band_edges) noexcept
+        : shape_(shape), out_(out), w_(w), h_(h), columns_(shape.columns(w)),
+          rows_(shape.rows(h)), mirror_columns_(w <= max_mirrored_extent),
+          cap_edges_(cap_edges), band_edges_(band_edges) {}
+
+    void run() const noexcept {
+        const interval cap_run = columns_.at_most(0.0f);
+        const band_template band = make_band_template(cap_run);
+        interval band_run = band.run;
+        run_byte_cache band_byte;
+        const bool mirror_rows = h_ <= max_mirrored_extent;
+        for (std::int32_t y = 0; y < h_; ++y) {
+            const float fy = rows_.offset(y);
+            if (fy <= 0.0f) {
+                // Band: edges as in the template row (their fx exceed its fy too), the run
+                // byte from the run's first pixel.
+                band_run = columns_.at_most(shape_.band_run_limit(fy), band_run);
+                const std::uint8_t run = band_byte.of(*this, band_run, fy);
+                const rows::row_alpha row =
+                    band.widen({band_edges_, band_run.lo, band_run.hi, run, mirror_columns_});
+                out_.write(y, row, w_);
+                continue;
+            }
+            if constexpr (copies_rows<Writer>) {
+                if (mirror_rows && h_ - 1 - y < y) {
+                    out_.copy(h_ - 1 - y, y, w_);
+                    continue;
+                }
+            }
+            fill_edges(fy, cap_run, cap_edges_);
+            const std::uint8_t run = run_byte(cap_run, fy);
+            out_.write(y, {cap_edges_, cap_run.lo, cap_run.hi, run, mirror_columns_}, w_);
+        }
+    }
+
+private:
+    // The band rows' edges, from the band row of least fy, and the bytes next to its run that
+    // equal their neighbour: [quiet_lo, run.lo) all hold quiet_left, [run.hi, quiet_hi) all
+    // quiet_right. A band row whose run byte equals them takes them into its run, so the wide
+    // empty middle of an outline is written as one run and not byte by byte.
+    struct band_template {
+        interval run;
+        std::int32_t quiet_lo, quiet_hi;
+        std::uint8_t quiet_left, quiet_right;
+
+        rows::row_alpha widen(rows::row_alpha row) const noexcept {
+            // The row's run contains the template's (its limit is at least the template's),
+            // so its edges lie within the template's and the quiet bytes are its edges' ends.
+            if (row.lo >= quiet_lo && row.run == quiet_left) row.lo = quiet_lo;
+            if (row.hi <= quiet_hi && row.run == quiet_right) row.hi = quiet_hi;
+            return row;
+        }
+    };
+
+    band_template make_band_template(const interval& cap_run) const noexcept {
+        const float fy = rows_.offset(rows_.lowest());
+        if (!(fy <= 0.0f)) return {cap_run, cap_run.lo, cap_run.hi, 0, 0};  // no band rows
+        const interval run = columns_.at_most(shape_.band_run_limit(fy));
+        fill_edges(fy, run, band_edges_);
+        band_template t{run, run.lo, run.hi, 0, 0};
+        if (run.lo > 0) {
+            t.quiet_left = band_edges_[run.lo - 1];
+            while (t.quiet_lo > 0 && band_edges_[t.quiet_lo - 1] == t.quiet_left) --t.quiet_lo;
+        }
+        if (mirror_columns_) {
+            t.quiet_hi = w_ - t.quiet_lo;
+            t.quiet_right = t.quiet_left;
+        } else if (run.hi < w_) {
+            t.quiet_right = band_edges_[run.hi];
+            while (t.quiet_hi < w_ && band_edges_[t.quiet_hi] == t.quiet_right) ++t.quiet_hi;
+        }
+        return t;
+    }
+
+    // The byte of the run's first pixel, for all of it (fact 3); 0 for an empty run.
+    std::uint8_t run_byte(const interval& run, float fy) const noexcept {
+        std::uint8_t byte = 0;
+        if (!run.empty()) shape_.span(fy, run.lo, run.lo + 1, &byte);
+        return byte;
+    }
+
+    // The filled shape's band rows all share one run byte; the cache spares computing it anew.
+    struct run_byte_cache {
+        interval run{0, 0};
+        float key = 0.0f;
+        std::uint8_t byte = 0;
+        bool valid = false;
+
+        std::uint8_t of(const row_kernel& k, const interval& r, float fy) noexcept {
+            const float new_key = k.shape_.row_key(fy);
+            if (!valid || r.lo != run.lo || r.hi != run.hi || new_key != key) {
+                run = r;
+                key = new_key;
+                byte = k.run_byte(r, fy);
+                valid = true;
+            }
+            return byte;
+        }
+    };
+
+    // edges[x] for x outside `run`: left of it always, right of it unless the right edge is
+    // written as the mirror of the left (fact 1).
+    void fill_edges(float fy, const interval& run, std::uint8_t* edges) const noexcept {
+        shape_.span(fy, 0, run.lo, edges);
+        if (!mirror_columns_) shape_.span(fy, run.hi, w_, edges + run.hi);
+    }
+
+    const Shape& shape_;
+    const Writer& out_;
+    const std::int32_t w_, h_;
+    const axis columns_, rows_;
+    const bool mirror_columns_;
+    std::uint8_t* const cap_edges_;
+    std::uint8_t* const band_edges_;
+};
+
+template <class Shape>
+bool draw(const Shape& shape, const rgb_plane& rgb, const alpha_plane& alpha, std::int32_t w,
+          std::int32_t h, const paint& colour) noexcept {
+    const std::unique_ptr<std::uint8_t[]> scratch(
+        new (std::nothrow) std::uint8_t[2 * static_cast<std::size_t>(w)]);
+    if (!scratch) return false;
+    std::uint8_t* const cap_edges = scratch.get();
+    std::uint8_t* const band_edges = scratch.get() + w;
+    if (const auto words = rows::find_word_rows(rgb, alpha, w, h, colour)) {
+        row_kernel(shape, *words, w, h, cap_edges, band_edges).run();
+    } else {
+        const rows::strided_rows bytes{rgb, alpha, colour};
+        row_kernel(shape, bytes, w, h, cap_edges, band_edges).run();
+    }
+    return true;
+}
+
+}  // namespace
+
+bool draw_filled_rounded_rect(const rgb_plane& rgb, const alpha_plane& alpha, std::int32_t w,
+                              std::int32_t h, std::int32_t r, const paint& colour) noexcept {
+    const filled_shape shape{pixel::make_filled_geometry(w, h, r),
+                             static_cast<float>(colour.alpha)};
+    return draw(shape, rgb, alpha, w, h, colour);
+}
+
+bool draw_outlined_rounded_rect(const rgb_plane& rgb, const alpha_plane& alpha, std::int32_t w,
+                                std::int32_t h, std::int32_t r, float width,
+                                const paint& colour) noexcept {
+    const outline_shape shape{pixel::make_outline_geometry(w, h, r, width),
+                              static_cast<float>(colour.alpha)};
+    const pixel::outline_geometry& g = shape.g;
+    if (!std::isfinite(g.half) || !std::isfinite(g.inner) || !std::isfinite(g.hx) ||
+        !std::isfinite(g.hy)) {
+        return false;  // NaN offsets: fmaxf's NaN rule would break the runs of fact 3
+    }
+    return draw(shape, rgb, alpha, w, h, colour);
+}
+
+}  // namespace vestra::kernels::fast

@@ -1,0 +1,261 @@
+// Vector forms of the per-pixel arithmetic: SSE2 (4 pixels, the x86-64 baseline) and AVX2
+// (8 pixels, chosen at run time). Each block is the scalar function of shape_pixel.hpp lane by
+// lane; the comments name the scalar step. Why the results are bit-identical:
+//  - int->float, float->double, double->float, +, -, *, sqrt are correctly rounded in both
+//    forms (round to nearest, the default mode); sqrtpd is the IEEE square root, like sqrt().
+//  - No fused multiply-add: the build has -ffp-contract=off and the AVX2 functions do not
+//    enable FMA, so dx*dx + dy*dy rounds twice, as in the scalar code.
+//  - maxpd(v, 0) returns 0 for a NaN v and +0 for v = -0; fmax(v, 0) returns 0 or +-0. Only
+//    squares and sums of these zeros follow, which are +0 either way. minpd(v, 0) likewise for
+//    fmin; its -0/+0 difference reaches only inside + outside with outside = +0 (both offsets
+//    <= 0 there), which is +0 either way.
+//  - maxps(fx, fy) equals fmaxf(fx, fy) except for a NaN fy and the sign of a zero result;
+//    the outline runs here only with a finite fy, and the zero's sign vanishes as above.
+//  - A last, partial block computes lanes past x1 (their x may wrap, harmlessly) and stores
+//    only the lanes inside.
+//  - The clamps are the same two ordered comparisons (a NaN coverage passes through), and the
+//    alpha byte keeps the explicit range test: cvttps gives 0x80000000 for NaN and out of
+//    range, which the mask turns into the stored 0.
+#include "span_kernels.hpp"
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#define VESTRA_SPANS_X86 1
+#endif
+
+#include <cmath>
+#include <cstring>
+
+namespace vestra::kernels::spans {
+
+namespace {
+
+using pixel::alpha_byte;
+
+#ifndef VESTRA_SPANS_X86
+
+void filled_scalar(const pixel::filled_geometry& g, double dy, float alpha_f, std::int32_t x0,
+                   std::int32_t x1, std::uint8_t* out) noexcept {
+    for (std::int32_t x = x0; x < x1; ++x) {
+        const double dx = pixel::filled_offset(x, g.cx, g.hx);
+        out[x - x0] = alpha_byte(alpha_f * pixel::filled_coverage(dx, dy, g));
+    }
+}
+
+void outline_scalar(const pixel::outline_geometry& g, float fy, float alpha_f, std::int32_t x0,
+                    std::int32_t x1, std::uint8_t* out) noexcept {
+    for (std::int32_t x = x0; x < x1; ++x) {
+        const float fx = pixel::outline_offset(x, g.cx, g.hx);
+        out[x - x0] = alpha_byte(alpha_f * pixel::outline_coverage(fx, fy, g));
+    }
+}
+
+#else
+
+// --- SSE2: 4 pixels per block ----------------------------------------------------------------
+
+// |float(x) - centre| - half_extent for x, x+1, x+2, x+3 (axis_offset).
+inline __m128 offsets4(std::int32_t x, __m128 centre, __m128 half_extent) noexcept {
+    const __m128i xs = _mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3));
+    const __m128 diff = _mm_sub_ps(_mm_cvtepi32_ps(xs), centre);
+    return _mm_sub_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), diff), half_extent);
+}
+
+inline __m128d low_pd(__m128 v) noexcept { return _mm_cvtps_pd(v); }
+inline __m128d high_pd(__m128 v) noexcept { return _mm_cvtps_pd(_mm_movehl_ps(v, v)); }
+inline __m128 to_ps(__m128d low, __m128d high) noexcept {
+    return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+
+// if (c < 0) c = 0; else if (c > 1) c = 1;  (NaN unchanged)
+inline __m128 clamp4(__m128 c) noexcept {
+    c = _mm_andnot_ps(_mm_cmplt_ps(c, _mm_setzero_ps()), c);
+    const __m128 above = _mm_cmpgt_ps(c, _mm_set1_ps(1.0f));
+    return _mm_or_ps(_mm_and_ps(above, _mm_set1_ps(1.0f)), _mm_andnot_ps(above, c));
+}
+
+// alpha_byte(alpha_f * c) for 4 lanes, of which the first min(room, 4) are stored at out.
+inline void store_bytes4(__m128 alpha_f, __m128 c, std::uint8_t* out, std::int64_t room) noexcept {
+    const __m128 p = _mm_mul_ps(alpha_f, c);
+    const __m128 valid = _mm_and_ps(_mm_cmpge_ps(p, _mm_set1_ps(-2147483648.0f)),
+                                    _mm_cmplt_ps(p, _mm_set1_ps(2147483648.0f)));
+    __m128i v = _mm_and_si128(_mm_cvttps_epi32(p), _mm_castps_si128(valid));
+    v = _mm_and_si128(v, _mm_set1_epi32(0xFF));  // the low 8 bits
+    v = _mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128());
+    const std::int32_t bytes = _mm_cvtsi128_si32(v);
+    std::memcpy(out, &bytes, room < 4 ? static_cast<std::size_t>(room) : 4);
+}
+
+void filled_sse2(const pixel::filled_geometry& g, double dy, float alpha_f, std::int32_t x0,
+                 std::int32_t x1, std::uint8_t* out) noexcept {
+    const __m128 cx = _mm_set1_ps(g.cx), hx = _mm_set1_ps(g.hx), r = _mm_set1_ps(g.r);
+    const __m128 alpha = _mm_set1_ps(alpha_f);
+    const __m128d dy2 = _mm_set1_pd(dy * dy), zero = _mm_setzero_pd(), half = _mm_set1_pd(0.5);
+    const std::int64_t n = std::int64_t{x1} - x0;
+    for (std::int64_t i = 0; i < n; i += 4) {
+        const std::int32_t x = static_cast<std::int32_t>(x0 + i);
+        const __m128 fx = offsets4(x, cx, hx);
+        const __m128d dx_lo = _mm_max_pd(low_pd(fx), zero);  // fmax(fx, 0) in double
+        const __m128d dx_hi = _mm_max_pd(high_pd(fx), zero);
+        const __m128 dist = to_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx_lo, dx_lo), dy2)),
+                                  _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx_hi, dx_hi), dy2)));
+        const __m128 t = _mm_sub_ps(dist, r);
+        const __m128 cov = to_ps(_mm_sub_pd(half, low_pd(t)), _mm_sub_pd(half, high_pd(t)));
+        store_bytes4(alpha, clamp4(cov), out + i, n - i);
+    }
+}
+
+void outline_sse2(const pixel::outline_geometry& g, float fy, float alpha_f, std::int32_t x0,
+                  std::int32_t x1, std::uint8_t* out) noexcept {
+    const __m128 cx = _mm_set1_ps(g.cx), hx = _mm_set1_ps(g.hx), fy4 = _mm_set1_ps(fy);
+    const __m128 half_width = _mm_set1_ps(g.half), alpha = _mm_set1_ps(alpha_f);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const double oy = std::fmax(static_cast<double>(fy), 0.0);
+    const __m128d oy2 = _mm_set1_pd(oy * oy), zero = _mm_setzero_pd();
+    const __m128d inner = _mm_set1_pd(static_cast<double>(g.inner)), half = _mm_set1_pd(0.5);
+    const std::int64_t n = std::int64_t{x1} - x0;
+    for (std::int64_t i = 0; i < n; i += 4) {
+        const std::int32_t x = static_cast<std::int32_t>(x0 + i);
+        const __m128 fx = offsets4(x, cx, hx);
+        const __m128d ox_lo = _mm_max_pd(low_pd(fx), zero);
+        const __m128d ox_hi = _mm_max_pd(high_pd(fx), zero);
+        const __m128 outside = to_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ox_lo, ox_lo), oy2)),
+                                     _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ox_hi, ox_hi), oy2)));
+        const __m128 larger = _mm_max_ps(fx, fy4);  // fmaxf(fx, fy)
+        const __m128d in_lo = _mm_min_pd(low_pd(larger), zero);  // fmin(., 0) in double
+        const __m128d in_hi = _mm_min_pd(high_pd(larger), zero);
+        const __m128 d = to_ps(_mm_sub_pd(_mm_add_pd(in_lo, low_pd(outside)), inner),
+                               _mm_sub_pd(_mm_add_pd(in_hi, high_pd(outside)), inner));
+        const __m128 band = _mm_sub_ps(_mm_andnot_ps(sign, d), half_width);  // |d| - half
+        const __m128 cov = to_ps(_mm_sub_pd(half, low_pd(band)), _mm_sub_pd(half, high_pd(band)));
+        store_bytes4(alpha, clamp4(cov), out + i, n - i);
+    }
+}
+
+// --- AVX2: 8 pixels per block ----------------------------------------------------------------
+
+#define VESTRA_AVX2 __attribute__((target("avx2")))
+
+VESTRA_AVX2 inline __m256 offsets8(std::int32_t x, __m256 centre, __m256 half_extent) noexcept {
+    const __m256i xs =
+        _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256 diff = _mm256_sub_ps(_mm256_cvtepi32_ps(xs), centre);
+    return _mm256_sub_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), diff), half_extent);
+}
+
+VESTRA_AVX2 inline __m256d low_pd(__m256 v) noexcept {
+    return _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+}
+VESTRA_AVX2 inline __m256d high_pd(__m256 v) noexcept {
+    return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+}
+VESTRA_AVX2 inline __m256 to_ps(__m256d low, __m256d high) noexcept {
+    return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+}
+
+VESTRA_AVX2 inline __m256 clamp8(__m256 c) noexcept {
+    c = _mm256_andnot_ps(_mm256_cmp_ps(c, _mm256_setzero_ps(), _CMP_LT_OQ), c);
+    const __m256 above = _mm256_cmp_ps(c, _mm256_set1_ps(1.0f), _CMP_GT_OQ);
+    return _mm256_blendv_ps(c, _mm256_set1_ps(1.0f), above);
+}
+
+VESTRA_AVX2 inline void store_bytes8(__m256 alpha_f, __m256 c, std::uint8_t* out,
+                                     std::int64_t room) noexcept {
+    const __m256 p = _mm256_mul_ps(alpha_f, c);
+    const __m256 valid =
+        _mm256_and_ps(_mm256_cmp_ps(p, _mm256_set1_ps(-2147483648.0f), _CMP_GE_OQ),
+                      _mm256_cmp_ps(p, _mm256_set1_ps(2147483648.0f), _CMP_LT_OQ));
+    __m256i v = _mm256_and_si256(_mm256_cvttps_epi32(p), _mm256_castps_si256(valid));
+    v = _mm256_and_si256(v, _mm256_set1_epi32(0xFF));  // the low 8 bits
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    const long long bytes = _mm_cvtsi128_si64(_mm_packus_epi16(words, words));
+    std::memcpy(out, &bytes, room < 8 ? static_cast<std::size_t>(room) : 8);
+}
+
+VESTRA_AVX2 void filled_avx2(const pixel::filled_geometry& g, double dy, float alpha_f,
+                             std::int32_t x0, std::int32_t x1, std::uint8_t* out) noexcept {
+    const __m256 cx = _mm256_set1_ps(g.cx), hx = _mm256_set1_ps(g.hx), r = _mm256_set1_ps(g.r);
+    const __m256 alpha = _mm256_set1_ps(alpha_f);
+    const __m256d dy2 = _mm256_set1_pd(dy * dy), zero = _mm256_setzero_pd();
+    const __m256d half = _mm256_set1_pd(0.5);
+    const std::int64_t n = std::int64_t{x1} - x0;
+    std::int64_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        const std::int32_t x = static_cast<std::int32_t>(x0 + i);
+        const __m256 fx = offsets8(x, cx, hx);
+        const __m256d dx_lo = _mm256_max_pd(low_pd(fx), zero);
+        const __m256d dx_hi = _mm256_max_pd(high_pd(fx), zero);
+        const __m256 dist =
+            to_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx_lo, dx_lo), dy2)),
+                  _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx_hi, dx_hi), dy2)));
+        const __m256 t = _mm256_sub_ps(dist, r);
+        const __m256 cov =
+            to_ps(_mm256_sub_pd(half, low_pd(t)), _mm256_sub_pd(half, high_pd(t)));
+        store_bytes8(alpha, clamp8(cov), out + i, 8);
+    }
+    // The last 0 to 7 pixels in SSE2 blocks, which keeps that form in use here too.
+    filled_sse2(g, dy, alpha_f, static_cast<std::int32_t>(x0 + i), x1, out + i);
+}
+
+VESTRA_AVX2 void outline_avx2(const pixel::outline_geometry& g, float fy, float alpha_f,
+                              std::int32_t x0, std::int32_t x1, std::uint8_t* out) noexcept {
+    const __m256 cx = _mm256_set1_ps(g.cx), hx = _mm256_set1_ps(g.hx);
+    const __m256 fy8 = _mm256_set1_ps(fy), half_width = _mm256_set1_ps(g.half);
+    const __m256 alpha = _mm256_set1_ps(alpha_f), sign = _mm256_set1_ps(-0.0f);
+    const double oy = std::fmax(static_cast<double>(fy), 0.0);
+    const __m256d oy2 = _mm256_set1_pd(oy * oy), zero = _mm256_setzero_pd();
+    const __m256d inner = _mm256_set1_pd(static_cast<double>(g.inner));
+    const __m256d half = _mm256_set1_pd(0.5);
+    const std::int64_t n = std::int64_t{x1} - x0;
+    std::int64_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        const std::int32_t x = static_cast<std::int32_t>(x0 + i);
+        const __m256 fx = offsets8(x, cx, hx);
+        const __m256d ox_lo = _mm256_max_pd(low_pd(fx), zero);
+        const __m256d ox_hi = _mm256_max_pd(high_pd(fx), zero);
+        const __m256 outside =
+            to_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(ox_lo, ox_lo), oy2)),
+                  _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(ox_hi, ox_hi), oy2)));
+        const __m256 larger = _mm256_max_ps(fx, fy8);
+        const __m256d in_lo = _mm256_min_pd(low_pd(larger), zero);
+        const __m256d in_hi = _mm256_min_pd(high_pd(larger), zero);
+        const __m256 d =
+            to_ps(_mm256_sub_pd(_mm256_add_pd(in_lo, low_pd(outside)), inner),
+                  _mm256_sub_pd(_mm256_add_pd(in_hi, high_pd(outside)), inner));
+        const __m256 band = _mm256_sub_ps(_mm256_andnot_ps(sign, d), half_width);
+        const __m256 cov =
+            to_ps(_mm256_sub_pd(half, low_pd(band)), _mm256_sub_pd(half, high_pd(band)));
+        store_bytes8(alpha, clamp8(cov), out + i, 8);
+    }
+    outline_sse2(g, fy, alpha_f, static_cast<std::int32_t>(x0 + i), x1, out + i);
+}
+
+#undef VESTRA_AVX2
+
+bool has_avx2() noexcept { return __builtin_cpu_supports("avx2"); }
+
+#endif  // VESTRA_SPANS_X86
+
+}  // namespace
+
+void filled(const pixel::filled_geometry& g, double dy, float alpha_f, std::int32_t x0,
+            std::int32_t x1, std::uint8_t* out) noexcept {
+#ifdef VESTRA_SPANS_X86
+    if (has_avx2()) return filled_avx2(g, dy, alpha_f, x0, x1, out);
+    return filled_sse2(g, dy, alpha_f, x0, x1, out);
+#else
+    filled_scalar(g, dy, alpha_f, x0, x1, out);
+#endif
+}
+
+void outline(const pixel::outline_geometry& g, float fy, float alpha_f, std::int32_t x0,
+             std::int32_t x1, std::uint8_t* out) noexcept {
+#ifdef VESTRA_SPANS_X86
+    if (has_avx2()) return outline_avx2(g, fy, alpha_f, x0, x1, out);
+    return outline_sse2(g, fy, alpha_f, x0, x1, out);
+#else
+    outline_scalar(g, fy, alpha_f, x0, x1, out);
+#endif
+}
+
+}  // namespace vestra::kernels::spans

@@ -1,0 +1,189 @@
+"""The row kernels against the NumPy model, byte for byte, through every way of writing a row.
+
+A fake pygame hands the module NumPy arrays of chosen layouts: the usual 32-bit pixel in a few
+byte orders (one word per pixel), padded and upside-down rows (still words), and layouts
+that are not words (reversed x, separate planes, interleaved with gaps), which take the
+byte-by-byte path. Sizes cover 1, 2 and 3 pixels, odd and even extents (the mirrored halves
+meet on a pixel or between two), corners that take the whole surface, and strokes wider than
+it. The mirror of equal offsets holds up to 2^24 pixels per axis, beyond what a test can
+allocate; the model comparison at large extents runs in the pixel tests with real surfaces.
+"""
+import math
+import types
+
+import numpy as np
+import pytest
+from hypothesis import assume, given, settings
+from hypothesis import strategies as st
+
+import shape_reference as ref
+from vestra_ui.fast.shapes import fast_shapes
+
+
+def word_planes(w, h, red_at, alpha_at, *, pad=0, flip_rows=False):
+    """Planes over (h, w + pad) pixels of 4 bytes: red at byte `red_at`, green and blue next
+    in the direction away from the alpha byte, as pygame's arrays of a 32-bit surface are."""
+    memory = np.zeros((h, w + pad, 4), np.uint8)
+    pixels = memory[:, :w].transpose(1, 0, 2)  # [x, y, byte]
+    if flip_rows:
+        pixels = pixels[:, ::-1]
+    step = 1 if red_at < 2 else -1
+    rgb = pixels[:, :, red_at::step][:, :, :3]
+    return memory, rgb, pixels[:, :, alpha_at]
+
+
+def pygame_planes(w, h):
+    return word_planes(w, h, red_at=2, alpha_at=3)  # as pixels3d / pixels_alpha give them
+
+
+def byte_planes(w, h, layout):
+    """Planes that are not 32-bit words: the byte-by-byte path."""
+    if layout == "x reversed":
+        memory, rgb, alpha = pygame_planes(w, h)
+        return memory, rgb[::-1], alpha[::-1]
+    if layout == "separate planes":
+        return None, np.zeros((w, h, 3), np.uint8), np.zeros((w, h), np.uint8)
+    if layout == "column-major":
+        return None, np.zeros((w, h, 3), np.uint8, order="F"), np.zeros((w, h), np.uint8, order="F")
+    if layout == "gaps":  # 8-byte pixels
+        memory = np.zeros((h, w, 8), np.uint8)
+        pixels = memory.transpose(1, 0, 2)
+        return memory, pixels[:, :, 0:6:2], pixels[:, :, 7]
+    raise AssertionError(layout)
+
+
+LAYOUTS = {
+    "pygame words": pygame_planes,
+    "words, red first": lambda w, h: word_planes(w, h, red_at=0, alpha_at=3),
+    "words, alpha first": lambda w, h: word_planes(w, h, red_at=1, alpha_at=0),
+    "words, padded rows": lambda w, h: word_planes(w, h, red_at=2, alpha_at=3, pad=3),
+    "words, rows upside down": lambda w, h: word_planes(w, h, red_at=2, alpha_at=3, flip_rows=True),
+    **{name: (lambda name: lambda w, h: byte_planes(w, h, name))(name)
+       for name in ["x reversed", "separate planes", "column-major", "gaps"]},
+}
+
+
+def draw_into(planes, call):
+    """Run `call` with pygame faked to hand out `planes`; the planes afterwards."""
+    memory, rgb, alpha = planes
+    surface = object()
+    saved = fast_shapes.pygame
+    fast_shapes.pygame = types.SimpleNamespace(
+        Surface=lambda size, flags: surface, SRCALPHA=0x10000,
+        surfarray=types.SimpleNamespace(pixels3d=lambda s: rgb, pixels_alpha=lambda s: alpha))
+    try:
+        assert call() is surface
+    finally:
+        fast_shapes.pygame = saved
+    return memory, rgb, alpha
+
+
+def filled(w, h, radius, colour, layout):
+    planes = draw_into(LAYOUTS[layout](w, h), lambda: fast_shapes._create_rounded_rect_surface_optimized(
+        (w, h), radius, colour))
+    return planes, ref.filled_pixels(w, h, radius, colour)
+
+
+def outline(w, h, radius, width, colour, layout):
+    planes = draw_into(LAYOUTS[layout](w, h), lambda: fast_shapes._create_outlined_rounded_rect_sdf(
+        (w, h), radius, width, colour))
+    return planes, ref.outline_pixels(w, h, radius, width, colour)
+
+
+def assert_matches(result):
+    (memory, rgb, alpha), (expected_alpha, expected_rgb) = result
+    np.testing.assert_array_equal(alpha, expected_alpha)
+    np.testing.assert_array_equal(rgb, expected_rgb)
+    if memory is not None and memory.shape[-1] == 8:
+        assert not memory[..., [1, 3, 5, 6]].any()  # the gaps between the channels stay 0
+
+
+# (w, h, radius): tiny, odd/even, one pixel wide or high, corners of half the surface.
+SIZES = [
+    (1, 1, 0), (2, 2, 1), (3, 2, 1), (2, 3, 1), (3, 3, 1), (1, 7, 3), (7, 1, 3),
+    (24, 24, 6), (25, 17, 8), (26, 17, 13), (31, 31, 15), (40, 9, 100), (9, 40, 4), (200, 48, 12),
+]
+# Alphas that show a misplaced or mis-shifted alpha byte, and the wrap of the product.
+COLOURS = [(10, 20, 30, 200), (250, 128, 3, 300)]
+
+
+@pytest.mark.parametrize("layout", LAYOUTS)
+@pytest.mark.parametrize("w, h, radius", SIZES)
+def test_filled_in_every_layout(layout, w, h, radius):
+    if ref.effective_radius(w, h, radius) < 1:
+        pytest.skip("below radius 1 the surface's own fill draws")
+    for colour in COLOURS:
+        assert_matches(filled(w, h, radius, colour, layout))
+
+
+@pytest.mark.parametrize("layout", LAYOUTS)
+@pytest.mark.parametrize("w, h, radius", SIZES)
+@pytest.mark.parametrize("width", [0.5, 2.0, 8.0, 300.0])  # thin, usual, wide, wider than all
+def test_outline_in_every_layout(layout, w, h, radius, width):
+    for colour in COLOURS:
+        assert_matches(outline(w, h, radius, width, colour, layout))
+
+
+@pytest.mark.parametrize("layout", ["pygame words", "x reversed"])
+@pytest.mark.parametrize("width", [math.nan, math.inf, -math.inf, -3.0, 3e38])
+def test_outline_degenerate_strokes(layout, width):
+    # Non-finite geometry takes the scalar kernel; huge finite widths make every row a cap.
+    assert_matches(outline(23, 14, 5, width, (10, 20, 30, 255), layout))
+
+
+def test_arrays_larger_than_the_surface_are_written_only_within_it():
+    w, h = 13, 6
+    memory = np.full((h + 2, w + 4, 4), 7, np.uint8)
+    pixels = memory.transpose(1, 0, 2)
+    rgb, alpha = pixels[:, :, 2::-1], pixels[:, :, 3]  # extents (w + 4, h + 2): accepted
+    draw_into((memory, rgb, alpha),
+              lambda: fast_shapes._create_outlined_rounded_rect_sdf((w, h), 3, 2.0, (1, 2, 3)))
+    expected_alpha, expected_rgb = ref.outline_pixels(w, h, 3, 2.0, (1, 2, 3))
+    np.testing.assert_array_equal(alpha[:w, :h], expected_alpha)
+    np.testing.assert_array_equal(rgb[:w, :h], expected_rgb)
+    outside = np.ones(memory.shape[:2], bool)
+    outside[:h, :w] = False
+    assert (memory[outside] == 7).all()
+
+
+def test_alpha_plane_on_the_blue_bytes_is_written_after_them():
+    # Overlapping planes are no words: bytes go out pixel by pixel, red, green, blue, alpha.
+    w, h = 9, 7
+    rgb = np.zeros((w, h, 3), np.uint8)
+    draw_into((None, rgb, rgb[:, :, 2]),
+              lambda: fast_shapes._create_rounded_rect_surface_optimized((w, h), 3, (1, 2, 3, 255)))
+    assert (rgb[:, :, :2] == (1, 2)).all()
+    np.testing.assert_array_equal(rgb[:, :, 2], ref.filled_alpha(w, h, 3))
+
+
+@pytest.mark.parametrize("shape", ["filled", "outline"])
+def test_large_radius_circle(shape):
+    # The corners are the whole surface: every row is a cap, nothing is a run.
+    w = h = 301
+    if shape == "filled":
+        assert_matches(filled(w, h, 150, (5, 6, 7, 255), "pygame words"))
+    else:
+        assert_matches(outline(w, h, 150, 5.5, (5, 6, 7, 255), "pygame words"))
+
+
+# Random shapes through a word layout and a byte layout, beyond the tables above.
+SHAPES = settings(max_examples=120, deadline=None, derandomize=True)
+extents = st.integers(1, 90)
+
+
+@SHAPES
+@given(w=extents, h=extents, radius=st.integers(-2, 50),
+       width=st.one_of(st.floats(-2.0, 30.0, width=32), st.sampled_from([0.0, 1.0, 2.0])),
+       alpha=st.one_of(st.integers(0, 255), st.integers(-(2**31), 2**31 - 1)),
+       layout=st.sampled_from(["words, padded rows", "x reversed"]))
+def test_outline_random_shapes(w, h, radius, width, alpha, layout):
+    assert_matches(outline(w, h, radius, width, (9, 8, 7, alpha), layout))
+
+
+@SHAPES
+@given(w=st.integers(2, 90), h=st.integers(2, 90), radius=st.integers(1, 50),
+       alpha=st.one_of(st.integers(1, 255), st.integers(-(2**31), 2**31 - 1)),
+       layout=st.sampled_from(["words, rows upside down", "column-major"]))
+def test_filled_random_shapes(w, h, radius, alpha, layout):
+    assume(alpha != 0)  # a zero alpha returns the surface untouched, no views taken
+    assert_matches(filled(w, h, radius, (9, 8, 7, alpha), layout))
