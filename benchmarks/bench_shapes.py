@@ -167,18 +167,20 @@ def subject_floor(case: Case):
 
 
 def subject_limit(case: Case):
-    size, nbytes = (case.w, case.h), case.pixels * 4
-    buffer = np.zeros(nbytes, np.uint8)  # written once here, so its pages are mapped
-    # A one-byte fill of a contiguous array is a memset; it costs under a microsecond to call,
-    # where ctypes.memset costs several, which would flatter the module at the small sizes.
-    fill = buffer.fill
+    size = (case.w, case.h)
+    frombuffer, u8 = np.frombuffer, np.uint8
 
+    # The w*h*4 bytes are written into the new surface itself, as the module has to: a separate
+    # preallocated buffer is cold in cache where the just-zeroed surface is warm, which made the
+    # limit lenient by up to 2x at 1920x1080. A one-byte fill of a contiguous array is a memset,
+    # and cheaper to call than ctypes.memset, which would flatter the module at the small sizes.
     def call():
         surface = _floor(size)
-        fill(0x5A)
+        view = surface.get_view("0")  # the pixel bytes, contiguous (pitch is w*4 at 32 bpp)
+        frombuffer(view, u8).fill(0x5A)
+        del view
         return surface
 
-    call.keep = buffer  # the buffer lives as long as the subject
     return call
 
 
@@ -556,8 +558,8 @@ def render(results, rows, targets, memory, args, elapsed) -> str:
               f"{COLOR}.", ""]
     lines += [
         "Subjects: `fast_shapes` the module; `floor` = `pygame.Surface((w, h), SRCALPHA)` plus "
-        "`pixels3d` and `pixels_alpha`, released; `limit` = the floor plus one memset of w*h*4 "
-        "bytes (`ndarray.fill` of a preallocated uint8 buffer); `draw.rect` = `pygame.draw.rect` with "
+        "`pixels3d` and `pixels_alpha`, released; `limit` = the floor plus one memset of the new "
+        "surface's w*h*4 bytes (`ndarray.fill` over `Surface.get_view('0')`); `draw.rect` = `pygame.draw.rect` with "
         "`border_radius` (not anti-aliased) on a new SRCALPHA surface; `numpy` = the vectorised "
         "reference of `tests/shape_reference.py` written into a new surface; `skia` = "
         "skia-python's anti-aliased round rect on a new raster surface.", ""]
