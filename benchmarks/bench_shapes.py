@@ -661,8 +661,8 @@ def floor_notes(rows) -> list[str]:
             f"{mid[-1][1]:.2f} at {mid[-1][2]}. Each new surface's memory is fresh pages that are "
             "faulted in and zeroed on every call, and at the largest sizes that dominates; the "
             "`ns/px beyond floor` column and its flatness row show the module's own work.")
-    below = [r for r in rows if r["subject"] == "skia" and r["x_floor"] is not None
-             and r["x_floor"] < 1]
+    below = [r for r in rows if r["subject"] == "skia" and r["case"].kind == "outline"
+             and r["x_floor"] is not None and r["x_floor"] < 0.8]
     if below:
         notes.append(
             "skia-python beats the floor at " + ", ".join(r["case"].label() for r in below) +
