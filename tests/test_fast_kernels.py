@@ -5,7 +5,9 @@ byte orders (one word per pixel), padded and upside-down rows (still words), and
 that are not words (reversed x, separate planes, interleaved with gaps), which take the
 byte-by-byte path. Sizes cover 1, 2 and 3 pixels, odd and even extents (the mirrored halves
 meet on a pixel or between two), corners that take the whole surface, and strokes wider than
-it. The mirror of equal offsets holds up to 2^24 pixels per axis, beyond what a test can
+it. Tall shapes run through several chunks of rows (band rows that share their bytes across a
+chunk's edge), and rows wider than the stack scratch take allocated scratch of one row per
+chunk. The mirror of equal offsets holds up to 2^24 pixels per axis, beyond what a test can
 allocate; the model comparison at large extents runs in the pixel tests with real surfaces.
 """
 import math
@@ -98,10 +100,12 @@ def assert_matches(result):
         assert not memory[..., [1, 3, 5, 6]].any()  # the gaps between the channels stay 0
 
 
-# (w, h, radius): tiny, odd/even, one pixel wide or high, corners of half the surface.
+# (w, h, radius): tiny, odd/even, one pixel wide or high, corners of half the surface, many
+# chunks of rows, rows too wide for the stack scratch.
 SIZES = [
     (1, 1, 0), (2, 2, 1), (3, 2, 1), (2, 3, 1), (3, 3, 1), (1, 7, 3), (7, 1, 3),
     (24, 24, 6), (25, 17, 8), (26, 17, 13), (31, 31, 15), (40, 9, 100), (9, 40, 4), (200, 48, 12),
+    (12, 203, 5), (9001, 4, 2),
 ]
 # Alphas that show a misplaced or mis-shifted alpha byte, and the wrap of the product.
 COLOURS = [(10, 20, 30, 200), (250, 128, 3, 300)]

@@ -26,12 +26,20 @@
 //     A zero of either sign in inside = fmin(., 0) meets only outside = +0, and the sum is +0.
 //
 // So a row is: edge bytes outside a run [lo, hi), one byte inside it. Rows with fy > 0 (the
-// caps) compute their edges, x < lo with the vector spans and x >= hi as their mirror; rows of
-// the band take their edges from one template row, the band row with the least fy, and their
-// run byte from one pixel of the run itself. The mirrored bottom caps are copied from the top
-// ones where the rows are words in separate memory.
+// caps) compute their edges, x < lo with the vector spans and x >= hi as their mirror, and the
+// pixel at lo with them, which is their run byte when the run is not empty; rows of the band
+// take their edges from one template row, the band row with the least fy, and their run byte
+// from one pixel of the run itself. Where the rows are words in separate memory, the mirrored
+// lower rows are copied from the upper ones, and a band row with the same run and row key as
+// the row above it (so the same bytes) is copied from that row.
+//
+// Rows go in chunks of consecutive rows: the edges of all of a chunk's caps, and the run bytes
+// of its band rows, come from one call of the span kernels each, before any row of it is
+// written. A row's vector blocks form one long dependent chain; many rows in one call let the
+// chains of different rows overlap, which is most of the time of a small shape.
 #include "shape_rows.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -115,8 +123,9 @@ struct filled_shape {
     axis columns(std::int32_t w) const noexcept { return {w, g.cx, g.hx}; }
     axis rows(std::int32_t h) const noexcept { return {h, g.cy, g.hy}; }
 
-    void span(float fy, std::int32_t x0, std::int32_t x1, std::uint8_t* out) const noexcept {
-        spans::filled(g, std::fmax(static_cast<double>(fy), 0.0), alpha_f, x0, x1, out);
+    void spans(const spans::row_run* runs, std::int32_t count, std::int32_t n, std::uint8_t* out,
+               std::ptrdiff_t stride) const noexcept {
+        spans::filled(g, alpha_f, runs, count, n, out, stride);
     }
     // Rows whose offsets have the same key have the same bytes: fy enters only as fmax(fy, 0).
     float row_key(float fy) const noexcept { return fy > 0.0f ? fy : 0.0f; }
@@ -131,8 +140,9 @@ struct outline_shape {
     axis columns(std::int32_t w) const noexcept { return {w, g.cx, g.hx}; }
     axis rows(std::int32_t h) const noexcept { return {h, g.cy, g.hy}; }
 
-    void span(float fy, std::int32_t x0, std::int32_t x1, std::uint8_t* out) const noexcept {
-        spans::outline(g, fy, alpha_f, x0, x1, out);
+    void spans(const spans::row_run* runs, std::int32_t count, std::int32_t n, std::uint8_t* out,
+               std::ptrdiff_t stride) const noexcept {
+        spans::outline(g, alpha_f, runs, count, n, out, stride);
     }
     float row_key(float fy) const noexcept { return fy; }
     // A band row's run: the x with fx <= fy.
@@ -142,46 +152,116 @@ struct outline_shape {
 template <class Writer>
 constexpr bool copies_rows = requires(const Writer& w) { w.copy(0, 0, 0); };
 
+// Scratch of the row kernel: `chunk_rows` rows of w edge bytes for the caps of a chunk, and w
+// bytes for the band template's edges.
+struct row_scratch {
+    std::uint8_t* cap_edges;
+    std::uint8_t* band_edges;
+    std::int32_t chunk_rows;  // 1 to max_chunk_rows
+};
+
+constexpr std::int32_t max_chunk_rows = 64;
+
 template <class Shape, class Writer>
 class row_kernel {
 public:
     row_kernel(const Shape& shape, const Writer& out, std::int32_t w, std::int32_t h,
-               std::uint8_t* cap_edges, std::uint8_t* band_edges) noexcept
+               const row_scratch& scratch) noexcept
         : shape_(shape), out_(out), w_(w), h_(h), columns_(shape.columns(w)),
-          rows_(shape.rows(h)), mirror_columns_(w <= max_mirrored_extent),
-          cap_edges_(cap_edges), band_edges_(band_edges) {}
+          rows_(shape.rows(h)), mirror_columns_(w <= max_mirrored_extent), scratch_(scratch) {}
 
     void run() const noexcept {
         const interval cap_run = columns_.at_most(0.0f);
         const band_template band = make_band_template(cap_run);
         interval band_run = band.run;
-        run_byte_cache band_byte;
         const bool mirror_rows = h_ <= max_mirrored_extent;
-        for (std::int32_t y = 0; y < h_; ++y) {
-            const float fy = rows_.offset(y);
-            if (fy <= 0.0f) {
-                // Band: edges as in the template row (their fx exceed its fy too), the run
-                // byte from the run's first pixel.
-                band_run = columns_.at_most(shape_.band_run_limit(fy), band_run);
-                const std::uint8_t run = band_byte.of(*this, band_run, fy);
-                const rows::row_alpha row =
-                    band.widen({band_edges_, band_run.lo, band_run.hi, run, mirror_columns_});
-                out_.write(y, row, w_);
-                continue;
-            }
-            if constexpr (copies_rows<Writer>) {
-                if (mirror_rows && h_ - 1 - y < y) {
-                    out_.copy(h_ - 1 - y, y, w_);
+        // Where each cap edge row starts; at lo the pixel that holds the run byte (fact 3),
+        // unless lo is w.
+        const std::int32_t left = std::min(cap_run.lo + 1, w_);
+        // The last band row planned; y - 1 of a band row that may share its bytes.
+        struct {
+            std::int32_t y = -2;
+            interval run{0, 0};
+            float key = 0.0f;
+            std::int32_t slot = 0;
+        } above;
+        for (std::int32_t y0 = 0; y0 < h_; y0 += scratch_.chunk_rows) {
+            const std::int32_t y1 = y0 + std::min(scratch_.chunk_rows, h_ - y0);
+            planned_row plan[max_chunk_rows];
+            spans::row_run caps[max_chunk_rows], band_runs[max_chunk_rows];
+            std::uint8_t band_bytes[max_chunk_rows];
+            std::int32_t cap_count = 0, band_count = 0;
+            for (std::int32_t y = y0; y < y1; ++y) {
+                planned_row& row = plan[y - y0];
+                if constexpr (copies_rows<Writer>) {
+                    // The lower rows mirror the upper ones (fact 1).
+                    if (mirror_rows && h_ - 1 - y < y) {
+                        row = {planned_row::copy, {}, 0.0f, h_ - 1 - y};
+                        continue;
+                    }
+                }
+                const float fy = rows_.offset(y);
+                if (fy <= 0.0f) {
+                    // Band: edges as in the template row (their fx exceed its fy too), the run
+                    // byte from the run's first pixel. A band row with the same run and row
+                    // key as the one above has the same bytes: it is a copy of that row, or
+                    // shares its run byte if that is in this chunk.
+                    band_run = columns_.at_most(shape_.band_run_limit(fy), band_run);
+                    const float key = shape_.row_key(fy);
+                    const bool same = y == above.y + 1 && band_run.lo == above.run.lo &&
+                                      band_run.hi == above.run.hi && key == above.key;
+                    if (same && copies_rows<Writer>) {
+                        row = {planned_row::copy, band_run, key, y - 1};
+                    } else if (same && above.y >= y0) {
+                        row = {planned_row::band, band_run, key, above.slot};
+                    } else {
+                        row = {planned_row::band, band_run, key, band_count};
+                        band_runs[band_count++] = {fy, band_run.lo};
+                    }
+                    above = {y, band_run, key, row.slot};
                     continue;
                 }
+                row = {planned_row::cap, cap_run, 0.0f, cap_count};
+                caps[cap_count++] = {fy, 0};
             }
-            fill_edges(fy, cap_run, cap_edges_);
-            const std::uint8_t run = run_byte(cap_run, fy);
-            out_.write(y, {cap_edges_, cap_run.lo, cap_run.hi, run, mirror_columns_}, w_);
+
+            std::uint8_t* const edges = scratch_.cap_edges;
+            shape_.spans(caps, cap_count, left, edges, w_);
+            if (!mirror_columns_) {
+                for (std::int32_t k = 0; k < cap_count; ++k) caps[k].x0 = cap_run.hi;
+                shape_.spans(caps, cap_count, w_ - cap_run.hi, edges + cap_run.hi, w_);
+            }
+            // An empty run has no byte to compute: its x0 may be w, and nothing reads it.
+            shape_.spans(band_runs, band_count, 1, band_bytes, 1);
+
+            for (std::int32_t y = y0; y < y1; ++y) {
+                const planned_row& row = plan[y - y0];
+                if (row.what == planned_row::band) {
+                    const std::uint8_t run = row.run.empty() ? 0 : band_bytes[row.slot];
+                    out_.write(y, band.widen({scratch_.band_edges, row.run.lo, row.run.hi, run,
+                                              mirror_columns_}),
+                               w_);
+                } else if (row.what == planned_row::cap) {
+                    const std::uint8_t* const row_edges = edges + row.slot * std::ptrdiff_t{w_};
+                    const std::uint8_t run = cap_run.empty() ? 0 : row_edges[cap_run.lo];
+                    out_.write(y, {row_edges, cap_run.lo, cap_run.hi, run, mirror_columns_}, w_);
+                } else if constexpr (copies_rows<Writer>) {
+                    out_.copy(row.slot, y, w_);
+                }
+            }
         }
     }
 
 private:
+    // What a row of a chunk is, worked out before any of the chunk's bytes are computed.
+    struct planned_row {
+        enum kind : std::uint8_t { cap, band, copy } what;
+        interval run;        // band: the row's run
+        float key;           // band: the row key
+        std::int32_t slot;   // cap: its edge row in the chunk; band: its run byte; copy: the
+                             // row it copies, already written
+    };
+
     // The band rows' edges, from the band row of least fy, and the bytes next to its run that
     // equal their neighbour: [quiet_lo, run.lo) all hold quiet_left, [run.hi, quiet_hi) all
     // quiet_right. A band row whose run byte equals them takes them into its run, so the wide
@@ -204,53 +284,32 @@ private:
         const float fy = rows_.offset(rows_.lowest());
         if (!(fy <= 0.0f)) return {cap_run, cap_run.lo, cap_run.hi, 0, 0};  // no band rows
         const interval run = columns_.at_most(shape_.band_run_limit(fy));
-        fill_edges(fy, run, band_edges_);
+        std::uint8_t* const edges = scratch_.band_edges;
+        fill_edges(fy, run, edges);
         band_template t{run, run.lo, run.hi, 0, 0};
         if (run.lo > 0) {
-            t.quiet_left = band_edges_[run.lo - 1];
-            while (t.quiet_lo > 0 && band_edges_[t.quiet_lo - 1] == t.quiet_left) --t.quiet_lo;
+            t.quiet_left = edges[run.lo - 1];
+            while (t.quiet_lo > 0 && edges[t.quiet_lo - 1] == t.quiet_left) --t.quiet_lo;
         }
         if (mirror_columns_) {
             t.quiet_hi = w_ - t.quiet_lo;
             t.quiet_right = t.quiet_left;
         } else if (run.hi < w_) {
-            t.quiet_right = band_edges_[run.hi];
-            while (t.quiet_hi < w_ && band_edges_[t.quiet_hi] == t.quiet_right) ++t.quiet_hi;
+            t.quiet_right = edges[run.hi];
+            while (t.quiet_hi < w_ && edges[t.quiet_hi] == t.quiet_right) ++t.quiet_hi;
         }
         return t;
     }
 
-    // The byte of the run's first pixel, for all of it (fact 3); 0 for an empty run.
-    std::uint8_t run_byte(const interval& run, float fy) const noexcept {
-        std::uint8_t byte = 0;
-        if (!run.empty()) shape_.span(fy, run.lo, run.lo + 1, &byte);
-        return byte;
-    }
-
-    // The filled shape's band rows all share one run byte; the cache spares computing it anew.
-    struct run_byte_cache {
-        interval run{0, 0};
-        float key = 0.0f;
-        std::uint8_t byte = 0;
-        bool valid = false;
-
-        std::uint8_t of(const row_kernel& k, const interval& r, float fy) noexcept {
-            const float new_key = k.shape_.row_key(fy);
-            if (!valid || r.lo != run.lo || r.hi != run.hi || new_key != key) {
-                run = r;
-                key = new_key;
-                byte = k.run_byte(r, fy);
-                valid = true;
-            }
-            return byte;
-        }
-    };
-
     // edges[x] for x outside `run`: left of it always, right of it unless the right edge is
     // written as the mirror of the left (fact 1).
     void fill_edges(float fy, const interval& run, std::uint8_t* edges) const noexcept {
-        shape_.span(fy, 0, run.lo, edges);
-        if (!mirror_columns_) shape_.span(fy, run.hi, w_, edges + run.hi);
+        spans::row_run row{fy, 0};
+        shape_.spans(&row, 1, run.lo, edges, 0);
+        if (!mirror_columns_) {
+            row.x0 = run.hi;
+            shape_.spans(&row, 1, w_ - run.hi, edges + run.hi, 0);
+        }
     }
 
     const Shape& shape_;
@@ -258,23 +317,34 @@ private:
     const std::int32_t w_, h_;
     const axis columns_, rows_;
     const bool mirror_columns_;
-    std::uint8_t* const cap_edges_;
-    std::uint8_t* const band_edges_;
+    const row_scratch scratch_;
 };
+
+// Scratch on the stack up to this size: small shapes need no allocation.
+constexpr std::size_t stack_scratch_bytes = 16384;
 
 template <class Shape>
 bool draw(const Shape& shape, const rgb_plane& rgb, const alpha_plane& alpha, std::int32_t w,
           std::int32_t h, const paint& colour) noexcept {
-    const std::unique_ptr<std::uint8_t[]> scratch(
-        new (std::nothrow) std::uint8_t[2 * static_cast<std::size_t>(w)]);
-    if (!scratch) return false;
-    std::uint8_t* const cap_edges = scratch.get();
-    std::uint8_t* const band_edges = scratch.get() + w;
+    const std::size_t row_bytes = static_cast<std::size_t>(w);
+    std::uint8_t local[stack_scratch_bytes];
+    std::unique_ptr<std::uint8_t[]> allocated;
+    row_scratch scratch{local, nullptr, 1};
+    if (2 * row_bytes <= stack_scratch_bytes) {
+        const std::size_t rows = stack_scratch_bytes / row_bytes - 1;
+        scratch.chunk_rows = static_cast<std::int32_t>(
+            std::min<std::size_t>({rows, max_chunk_rows, static_cast<std::size_t>(h)}));
+    } else {
+        allocated.reset(new (std::nothrow) std::uint8_t[2 * row_bytes]);
+        if (!allocated) return false;
+        scratch.cap_edges = allocated.get();
+    }
+    scratch.band_edges = scratch.cap_edges + scratch.chunk_rows * row_bytes;
     if (const auto words = rows::find_word_rows(rgb, alpha, w, h, colour)) {
-        row_kernel(shape, *words, w, h, cap_edges, band_edges).run();
+        row_kernel(shape, *words, w, h, scratch).run();
     } else {
         const rows::strided_rows bytes{rgb, alpha, colour};
-        row_kernel(shape, bytes, w, h, cap_edges, band_edges).run();
+        row_kernel(shape, bytes, w, h, scratch).run();
     }
     return true;
 }

@@ -11,8 +11,8 @@
 //    <= 0 there), which is +0 either way.
 //  - maxps(fx, fy) equals fmaxf(fx, fy) except for a NaN fy and the sign of a zero result;
 //    the outline runs here only with a finite fy, and the zero's sign vanishes as above.
-//  - A last, partial block computes lanes past x1 (their x may wrap, harmlessly) and stores
-//    only the lanes inside.
+//  - A run's last, partial block computes lanes past its end (their x may wrap, harmlessly)
+//    and stores only the lanes inside.
 //  - The clamps are the same two ordered comparisons (a NaN coverage passes through), and the
 //    alpha byte keeps the explicit range test: cvttps gives 0x80000000 for NaN and out of
 //    range, which the mask turns into the stored 0.
@@ -34,19 +34,20 @@ using pixel::alpha_byte;
 
 #ifndef VESTRA_SPANS_X86
 
-void filled_scalar(const pixel::filled_geometry& g, double dy, float alpha_f, std::int32_t x0,
-                   std::int32_t x1, std::uint8_t* out) noexcept {
-    for (std::int32_t x = x0; x < x1; ++x) {
-        const double dx = pixel::filled_offset(x, g.cx, g.hx);
-        out[x - x0] = alpha_byte(alpha_f * pixel::filled_coverage(dx, dy, g));
+void filled_scalar(const pixel::filled_geometry& g, float fy, float alpha_f, std::int32_t x0,
+                   std::int32_t n, std::uint8_t* out) noexcept {
+    const double dy = std::fmax(static_cast<double>(fy), 0.0);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double dx = pixel::filled_offset(x0 + i, g.cx, g.hx);
+        out[i] = alpha_byte(alpha_f * pixel::filled_coverage(dx, dy, g));
     }
 }
 
 void outline_scalar(const pixel::outline_geometry& g, float fy, float alpha_f, std::int32_t x0,
-                    std::int32_t x1, std::uint8_t* out) noexcept {
-    for (std::int32_t x = x0; x < x1; ++x) {
-        const float fx = pixel::outline_offset(x, g.cx, g.hx);
-        out[x - x0] = alpha_byte(alpha_f * pixel::outline_coverage(fx, fy, g));
+                    std::int32_t n, std::uint8_t* out) noexcept {
+    for (std::int32_t i = 0; i < n; ++i) {
+        const float fx = pixel::outline_offset(x0 + i, g.cx, g.hx);
+        out[i] = alpha_byte(alpha_f * pixel::outline_coverage(fx, fy, g));
     }
 }
 
@@ -86,12 +87,15 @@ inline void store_bytes4(__m128 alpha_f, __m128 c, std::uint8_t* out, std::int64
     std::memcpy(out, &bytes, room < 4 ? static_cast<std::size_t>(room) : 4);
 }
 
-void filled_sse2(const pixel::filled_geometry& g, double dy, float alpha_f, std::int32_t x0,
-                 std::int32_t x1, std::uint8_t* out) noexcept {
+// One row's run in blocks of 4. Inlined into the loops over rows, which hoist the constants.
+[[gnu::always_inline]] inline void filled_row_sse2(const pixel::filled_geometry& g, float fy,
+                                                   float alpha_f, std::int32_t x0,
+                                                   std::int64_t n, std::uint8_t* out) noexcept {
     const __m128 cx = _mm_set1_ps(g.cx), hx = _mm_set1_ps(g.hx), r = _mm_set1_ps(g.r);
     const __m128 alpha = _mm_set1_ps(alpha_f);
-    const __m128d dy2 = _mm_set1_pd(dy * dy), zero = _mm_setzero_pd(), half = _mm_set1_pd(0.5);
-    const std::int64_t n = std::int64_t{x1} - x0;
+    const __m128d zero = _mm_setzero_pd(), half = _mm_set1_pd(0.5);
+    const __m128d dy = _mm_max_pd(_mm_set1_pd(static_cast<double>(fy)), zero);  // fmax(fy, 0)
+    const __m128d dy2 = _mm_mul_pd(dy, dy);
     for (std::int64_t i = 0; i < n; i += 4) {
         const std::int32_t x = static_cast<std::int32_t>(x0 + i);
         const __m128 fx = offsets4(x, cx, hx);
@@ -105,15 +109,16 @@ void filled_sse2(const pixel::filled_geometry& g, double dy, float alpha_f, std:
     }
 }
 
-void outline_sse2(const pixel::outline_geometry& g, float fy, float alpha_f, std::int32_t x0,
-                  std::int32_t x1, std::uint8_t* out) noexcept {
+[[gnu::always_inline]] inline void outline_row_sse2(const pixel::outline_geometry& g, float fy,
+                                                    float alpha_f, std::int32_t x0,
+                                                    std::int64_t n, std::uint8_t* out) noexcept {
     const __m128 cx = _mm_set1_ps(g.cx), hx = _mm_set1_ps(g.hx), fy4 = _mm_set1_ps(fy);
     const __m128 half_width = _mm_set1_ps(g.half), alpha = _mm_set1_ps(alpha_f);
     const __m128 sign = _mm_set1_ps(-0.0f);
-    const double oy = std::fmax(static_cast<double>(fy), 0.0);
-    const __m128d oy2 = _mm_set1_pd(oy * oy), zero = _mm_setzero_pd();
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d oy = _mm_max_pd(_mm_set1_pd(static_cast<double>(fy)), zero);  // fmax(fy, 0)
+    const __m128d oy2 = _mm_mul_pd(oy, oy);
     const __m128d inner = _mm_set1_pd(static_cast<double>(g.inner)), half = _mm_set1_pd(0.5);
-    const std::int64_t n = std::int64_t{x1} - x0;
     for (std::int64_t i = 0; i < n; i += 4) {
         const std::int32_t x = static_cast<std::int32_t>(x0 + i);
         const __m128 fx = offsets4(x, cx, hx);
@@ -129,6 +134,22 @@ void outline_sse2(const pixel::outline_geometry& g, float fy, float alpha_f, std
         const __m128 band = _mm_sub_ps(_mm_andnot_ps(sign, d), half_width);  // |d| - half
         const __m128 cov = to_ps(_mm_sub_pd(half, low_pd(band)), _mm_sub_pd(half, high_pd(band)));
         store_bytes4(alpha, clamp4(cov), out + i, n - i);
+    }
+}
+
+void filled_sse2(const pixel::filled_geometry& g, float alpha_f, const row_run* runs,
+                 std::int32_t count, std::int32_t n, std::uint8_t* out,
+                 std::ptrdiff_t stride) noexcept {
+    for (std::int32_t k = 0; k < count; ++k) {
+        filled_row_sse2(g, runs[k].fy, alpha_f, runs[k].x0, n, out + k * stride);
+    }
+}
+
+void outline_sse2(const pixel::outline_geometry& g, float alpha_f, const row_run* runs,
+                  std::int32_t count, std::int32_t n, std::uint8_t* out,
+                  std::ptrdiff_t stride) noexcept {
+    for (std::int32_t k = 0; k < count; ++k) {
+        outline_row_sse2(g, runs[k].fy, alpha_f, runs[k].x0, n, out + k * stride);
     }
 }
 
@@ -172,62 +193,76 @@ VESTRA_AVX2 inline void store_bytes8(__m256 alpha_f, __m256 c, std::uint8_t* out
     std::memcpy(out, &bytes, room < 8 ? static_cast<std::size_t>(room) : 8);
 }
 
-VESTRA_AVX2 void filled_avx2(const pixel::filled_geometry& g, double dy, float alpha_f,
-                             std::int32_t x0, std::int32_t x1, std::uint8_t* out) noexcept {
+// Each row in blocks of 8, its last 0 to 7 pixels in SSE2 blocks, which keeps that form in use
+// here too.
+VESTRA_AVX2 void filled_avx2(const pixel::filled_geometry& g, float alpha_f, const row_run* runs,
+                             std::int32_t count, std::int32_t n, std::uint8_t* out,
+                             std::ptrdiff_t stride) noexcept {
     const __m256 cx = _mm256_set1_ps(g.cx), hx = _mm256_set1_ps(g.hx), r = _mm256_set1_ps(g.r);
     const __m256 alpha = _mm256_set1_ps(alpha_f);
-    const __m256d dy2 = _mm256_set1_pd(dy * dy), zero = _mm256_setzero_pd();
-    const __m256d half = _mm256_set1_pd(0.5);
-    const std::int64_t n = std::int64_t{x1} - x0;
-    std::int64_t i = 0;
-    for (; n - i >= 8; i += 8) {
-        const std::int32_t x = static_cast<std::int32_t>(x0 + i);
-        const __m256 fx = offsets8(x, cx, hx);
-        const __m256d dx_lo = _mm256_max_pd(low_pd(fx), zero);
-        const __m256d dx_hi = _mm256_max_pd(high_pd(fx), zero);
-        const __m256 dist =
-            to_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx_lo, dx_lo), dy2)),
-                  _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx_hi, dx_hi), dy2)));
-        const __m256 t = _mm256_sub_ps(dist, r);
-        const __m256 cov =
-            to_ps(_mm256_sub_pd(half, low_pd(t)), _mm256_sub_pd(half, high_pd(t)));
-        store_bytes8(alpha, clamp8(cov), out + i, 8);
+    const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
+    for (std::int32_t k = 0; k < count; ++k) {
+        const float fy = runs[k].fy;
+        const std::int32_t x0 = runs[k].x0;
+        std::uint8_t* const row = out + k * stride;
+        const __m256d dy = _mm256_max_pd(_mm256_set1_pd(static_cast<double>(fy)), zero);
+        const __m256d dy2 = _mm256_mul_pd(dy, dy);
+        std::int64_t i = 0;
+        for (; n - i >= 8; i += 8) {
+            const std::int32_t x = static_cast<std::int32_t>(x0 + i);
+            const __m256 fx = offsets8(x, cx, hx);
+            const __m256d dx_lo = _mm256_max_pd(low_pd(fx), zero);
+            const __m256d dx_hi = _mm256_max_pd(high_pd(fx), zero);
+            const __m256 dist =
+                to_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx_lo, dx_lo), dy2)),
+                      _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx_hi, dx_hi), dy2)));
+            const __m256 t = _mm256_sub_ps(dist, r);
+            const __m256 cov =
+                to_ps(_mm256_sub_pd(half, low_pd(t)), _mm256_sub_pd(half, high_pd(t)));
+            store_bytes8(alpha, clamp8(cov), row + i, 8);
+        }
+        filled_row_sse2(g, fy, alpha_f, static_cast<std::int32_t>(x0 + i), n - i, row + i);
     }
-    // The last 0 to 7 pixels in SSE2 blocks, which keeps that form in use here too.
-    filled_sse2(g, dy, alpha_f, static_cast<std::int32_t>(x0 + i), x1, out + i);
 }
 
-VESTRA_AVX2 void outline_avx2(const pixel::outline_geometry& g, float fy, float alpha_f,
-                              std::int32_t x0, std::int32_t x1, std::uint8_t* out) noexcept {
+VESTRA_AVX2 void outline_avx2(const pixel::outline_geometry& g, float alpha_f,
+                              const row_run* runs, std::int32_t count, std::int32_t n,
+                              std::uint8_t* out, std::ptrdiff_t stride) noexcept {
     const __m256 cx = _mm256_set1_ps(g.cx), hx = _mm256_set1_ps(g.hx);
-    const __m256 fy8 = _mm256_set1_ps(fy), half_width = _mm256_set1_ps(g.half);
+    const __m256 half_width = _mm256_set1_ps(g.half);
     const __m256 alpha = _mm256_set1_ps(alpha_f), sign = _mm256_set1_ps(-0.0f);
-    const double oy = std::fmax(static_cast<double>(fy), 0.0);
-    const __m256d oy2 = _mm256_set1_pd(oy * oy), zero = _mm256_setzero_pd();
+    const __m256d zero = _mm256_setzero_pd();
     const __m256d inner = _mm256_set1_pd(static_cast<double>(g.inner));
     const __m256d half = _mm256_set1_pd(0.5);
-    const std::int64_t n = std::int64_t{x1} - x0;
-    std::int64_t i = 0;
-    for (; n - i >= 8; i += 8) {
-        const std::int32_t x = static_cast<std::int32_t>(x0 + i);
-        const __m256 fx = offsets8(x, cx, hx);
-        const __m256d ox_lo = _mm256_max_pd(low_pd(fx), zero);
-        const __m256d ox_hi = _mm256_max_pd(high_pd(fx), zero);
-        const __m256 outside =
-            to_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(ox_lo, ox_lo), oy2)),
-                  _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(ox_hi, ox_hi), oy2)));
-        const __m256 larger = _mm256_max_ps(fx, fy8);
-        const __m256d in_lo = _mm256_min_pd(low_pd(larger), zero);
-        const __m256d in_hi = _mm256_min_pd(high_pd(larger), zero);
-        const __m256 d =
-            to_ps(_mm256_sub_pd(_mm256_add_pd(in_lo, low_pd(outside)), inner),
-                  _mm256_sub_pd(_mm256_add_pd(in_hi, high_pd(outside)), inner));
-        const __m256 band = _mm256_sub_ps(_mm256_andnot_ps(sign, d), half_width);
-        const __m256 cov =
-            to_ps(_mm256_sub_pd(half, low_pd(band)), _mm256_sub_pd(half, high_pd(band)));
-        store_bytes8(alpha, clamp8(cov), out + i, 8);
+    for (std::int32_t k = 0; k < count; ++k) {
+        const float fy = runs[k].fy;
+        const std::int32_t x0 = runs[k].x0;
+        std::uint8_t* const row = out + k * stride;
+        const __m256 fy8 = _mm256_set1_ps(fy);
+        const __m256d oy = _mm256_max_pd(_mm256_set1_pd(static_cast<double>(fy)), zero);
+        const __m256d oy2 = _mm256_mul_pd(oy, oy);
+        std::int64_t i = 0;
+        for (; n - i >= 8; i += 8) {
+            const std::int32_t x = static_cast<std::int32_t>(x0 + i);
+            const __m256 fx = offsets8(x, cx, hx);
+            const __m256d ox_lo = _mm256_max_pd(low_pd(fx), zero);
+            const __m256d ox_hi = _mm256_max_pd(high_pd(fx), zero);
+            const __m256 outside =
+                to_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(ox_lo, ox_lo), oy2)),
+                      _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(ox_hi, ox_hi), oy2)));
+            const __m256 larger = _mm256_max_ps(fx, fy8);
+            const __m256d in_lo = _mm256_min_pd(low_pd(larger), zero);
+            const __m256d in_hi = _mm256_min_pd(high_pd(larger), zero);
+            const __m256 d =
+                to_ps(_mm256_sub_pd(_mm256_add_pd(in_lo, low_pd(outside)), inner),
+                      _mm256_sub_pd(_mm256_add_pd(in_hi, high_pd(outside)), inner));
+            const __m256 band = _mm256_sub_ps(_mm256_andnot_ps(sign, d), half_width);
+            const __m256 cov =
+                to_ps(_mm256_sub_pd(half, low_pd(band)), _mm256_sub_pd(half, high_pd(band)));
+            store_bytes8(alpha, clamp8(cov), row + i, 8);
+        }
+        outline_row_sse2(g, fy, alpha_f, static_cast<std::int32_t>(x0 + i), n - i, row + i);
     }
-    outline_sse2(g, fy, alpha_f, static_cast<std::int32_t>(x0 + i), x1, out + i);
 }
 
 #undef VESTRA_AVX2
@@ -238,23 +273,30 @@ bool has_avx2() noexcept { return __builtin_cpu_supports("avx2"); }
 
 }  // namespace
 
-void filled(const pixel::filled_geometry& g, double dy, float alpha_f, std::int32_t x0,
-            std::int32_t x1, std::uint8_t* out) noexcept {
+void filled(const pixel::filled_geometry& g, float alpha_f, const row_run* runs,
+            std::int32_t count, std::int32_t n, std::uint8_t* out, std::ptrdiff_t stride) noexcept {
+    if (count <= 0 || n <= 0) return;
 #ifdef VESTRA_SPANS_X86
-    if (has_avx2()) return filled_avx2(g, dy, alpha_f, x0, x1, out);
-    return filled_sse2(g, dy, alpha_f, x0, x1, out);
+    if (has_avx2()) return filled_avx2(g, alpha_f, runs, count, n, out, stride);
+    filled_sse2(g, alpha_f, runs, count, n, out, stride);
 #else
-    filled_scalar(g, dy, alpha_f, x0, x1, out);
+    for (std::int32_t k = 0; k < count; ++k) {
+        filled_scalar(g, runs[k].fy, alpha_f, runs[k].x0, n, out + k * stride);
+    }
 #endif
 }
 
-void outline(const pixel::outline_geometry& g, float fy, float alpha_f, std::int32_t x0,
-             std::int32_t x1, std::uint8_t* out) noexcept {
+void outline(const pixel::outline_geometry& g, float alpha_f, const row_run* runs,
+             std::int32_t count, std::int32_t n, std::uint8_t* out,
+             std::ptrdiff_t stride) noexcept {
+    if (count <= 0 || n <= 0) return;
 #ifdef VESTRA_SPANS_X86
-    if (has_avx2()) return outline_avx2(g, fy, alpha_f, x0, x1, out);
-    return outline_sse2(g, fy, alpha_f, x0, x1, out);
+    if (has_avx2()) return outline_avx2(g, alpha_f, runs, count, n, out, stride);
+    outline_sse2(g, alpha_f, runs, count, n, out, stride);
 #else
-    outline_scalar(g, fy, alpha_f, x0, x1, out);
+    for (std::int32_t k = 0; k < count; ++k) {
+        outline_scalar(g, runs[k].fy, alpha_f, runs[k].x0, n, out + k * stride);
+    }
 #endif
 }
 
