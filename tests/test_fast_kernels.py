@@ -101,11 +101,13 @@ def assert_matches(result):
 
 
 # (w, h, radius): tiny, odd/even, one pixel wide or high, corners of half the surface, many
-# chunks of rows, rows too wide for the stack scratch.
+# chunks of rows, rows just narrow enough for band rows to be copied and wide enough to be
+# written directly (with mirrored caps that store their run), rows too wide for the stack
+# scratch.
 SIZES = [
     (1, 1, 0), (2, 2, 1), (3, 2, 1), (2, 3, 1), (3, 3, 1), (1, 7, 3), (7, 1, 3),
     (24, 24, 6), (25, 17, 8), (26, 17, 13), (31, 31, 15), (40, 9, 100), (9, 40, 4), (200, 48, 12),
-    (12, 203, 5), (9001, 4, 2),
+    (12, 203, 5), (255, 40, 6), (300, 41, 7), (9001, 4, 2),
 ]
 # Alphas that show a misplaced or mis-shifted alpha byte, and the wrap of the product.
 COLOURS = [(10, 20, 30, 200), (250, 128, 3, 300)]

@@ -26,7 +26,7 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
 [[gnu::always_inline]] inline void fill_words(pixel_word* words, std::int32_t n,
                                               std::uint32_t word) noexcept {
 #if defined(__x86_64__)
-    if (n >= 256) {
+    if (n >= long_run_words) {
         std::size_t count = static_cast<std::size_t>(n);
         asm volatile("rep stosl" : "+D"(words), "+c"(count) : "a"(word) : "memory");
         return;
@@ -86,8 +86,19 @@ void word_rows::write(std::int32_t y, const row_alpha& row, std::int32_t w) cons
     write_words_baseline(out, row, w, colour, alpha_shift);
 }
 
-void word_rows::copy(std::int32_t from, std::int32_t to, std::int32_t w) const noexcept {
-    std::memcpy(origin + to * pitch, origin + from * pitch, static_cast<std::size_t>(w) * 4);
+void word_rows::copy(std::int32_t from, std::int32_t to, std::int32_t lo, std::int32_t hi,
+                     std::int32_t w) const noexcept {
+    const std::uint8_t* const source = origin + from * pitch;
+    std::uint8_t* const target = origin + to * pitch;
+    if (hi - lo < long_run_words) {
+        std::memcpy(target, source, static_cast<std::size_t>(w) * 4);
+        return;
+    }
+    std::memcpy(target, source, static_cast<std::size_t>(lo) * 4);
+    fill_words(reinterpret_cast<pixel_word*>(target) + lo, hi - lo,
+               reinterpret_cast<const pixel_word*>(source)[lo]);
+    std::memcpy(target + std::ptrdiff_t{hi} * 4, source + std::ptrdiff_t{hi} * 4,
+                static_cast<std::size_t>(w - hi) * 4);
 }
 
 std::optional<word_rows> find_word_rows(const rgb_plane& rgb, const alpha_plane& alpha,

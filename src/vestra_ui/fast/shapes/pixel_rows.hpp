@@ -10,6 +10,10 @@
 
 namespace vestra::kernels::rows {
 
+// Runs of equal words at least this long are stored with the string store; a row narrower
+// than this has no such run, and is as cheap to copy as to write.
+constexpr std::int32_t long_run_words = 256;
+
 // A row's alpha bytes: edges[x] for x < lo, `run` for lo <= x < hi, and for x >= hi either
 // edges[x] or, in a mirrored row (hi == w - lo), the byte of x's mirror w - 1 - x.
 struct row_alpha {
@@ -30,8 +34,10 @@ struct word_rows {
     bool wide = false;     // write with AVX2
 
     void write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept;
-    // Row `to` becomes a copy of row `from`, already written.
-    void copy(std::int32_t from, std::int32_t to, std::int32_t w) const noexcept;
+    // Row `to` becomes a copy of row `from`, already written, whose words in [lo, hi) are all
+    // equal: a long run of them is stored, not copied (nothing of it is read), the rest copied.
+    void copy(std::int32_t from, std::int32_t to, std::int32_t lo, std::int32_t hi,
+              std::int32_t w) const noexcept;
 };
 
 // The word layout of the two planes, worked out from the byte addresses and strides of the

@@ -30,8 +30,9 @@
 // pixel at lo with them, which is their run byte when the run is not empty; rows of the band
 // take their edges from one template row, the band row with the least fy, and their run byte
 // from one pixel of the run itself. Where the rows are words in separate memory, the mirrored
-// lower rows are copied from the upper ones, and a band row with the same run and row key as
-// the row above it (so the same bytes) is copied from that row.
+// lower caps are copied from the upper ones, their long runs stored rather than copied; so are
+// the band rows of narrow shapes, mirrored or with the same run and row key as the row above
+// them (so the same bytes). Wide band rows are written directly, being mostly their run.
 //
 // Rows go in chunks of consecutive rows: the edges of all of a chunk's caps, and the run bytes
 // of its band rows, come from one call of the span kernels each, before any row of it is
@@ -150,7 +151,7 @@ struct outline_shape {
 };
 
 template <class Writer>
-constexpr bool copies_rows = requires(const Writer& w) { w.copy(0, 0, 0); };
+constexpr bool copies_rows = requires(const Writer& w) { w.copy(0, 0, 0, 0, 0); };
 
 // Scratch of the row kernel: `chunk_rows` rows of w edge bytes for the caps of a chunk, and w
 // bytes for the band template's edges.
@@ -175,6 +176,9 @@ public:
         const band_template band = make_band_template(cap_run);
         interval band_run = band.run;
         const bool mirror_rows = h_ <= max_mirrored_extent;
+        // A band row is copied only while rows are narrow. A wide one is mostly its run, stored
+        // directly for the price of one more run byte, where a copy would read the whole row.
+        const bool copy_band_rows = copies_rows<Writer> && w_ < rows::long_run_words;
         // Where each cap edge row starts; at lo the pixel that holds the run byte (fact 3),
         // unless lo is w.
         const std::int32_t left = std::min(cap_run.lo + 1, w_);
@@ -193,15 +197,16 @@ public:
             std::int32_t cap_count = 0, band_count = 0;
             for (std::int32_t y = y0; y < y1; ++y) {
                 planned_row& row = plan[y - y0];
+                const float fy = rows_.offset(y);
+                const bool cap = !(fy <= 0.0f);
                 if constexpr (copies_rows<Writer>) {
-                    // The lower rows mirror the upper ones (fact 1).
-                    if (mirror_rows && h_ - 1 - y < y) {
-                        row = {planned_row::copy, {}, 0.0f, h_ - 1 - y};
+                    // The lower rows mirror the upper ones (fact 1), caps with caps.
+                    if (mirror_rows && h_ - 1 - y < y && (cap || copy_band_rows)) {
+                        row = {planned_row::copy, cap ? cap_run : interval{0, 0}, 0.0f, h_ - 1 - y};
                         continue;
                     }
                 }
-                const float fy = rows_.offset(y);
-                if (fy <= 0.0f) {
+                if (!cap) {
                     // Band: edges as in the template row (their fx exceed its fy too), the run
                     // byte from the run's first pixel. A band row with the same run and row
                     // key as the one above has the same bytes: it is a copy of that row, or
@@ -210,7 +215,7 @@ public:
                     const float key = shape_.row_key(fy);
                     const bool same = y == above.y + 1 && band_run.lo == above.run.lo &&
                                       band_run.hi == above.run.hi && key == above.key;
-                    if (same && copies_rows<Writer>) {
+                    if (same && copy_band_rows) {
                         row = {planned_row::copy, band_run, key, y - 1};
                     } else if (same && above.y >= y0) {
                         row = {planned_row::band, band_run, key, above.slot};
@@ -246,7 +251,7 @@ public:
                     const std::uint8_t run = cap_run.empty() ? 0 : row_edges[cap_run.lo];
                     out_.write(y, {row_edges, cap_run.lo, cap_run.hi, run, mirror_columns_}, w_);
                 } else if constexpr (copies_rows<Writer>) {
-                    out_.copy(row.slot, y, w_);
+                    out_.copy(row.slot, y, row.run.lo, row.run.hi, w_);
                 }
             }
         }
@@ -256,7 +261,7 @@ private:
     // What a row of a chunk is, worked out before any of the chunk's bytes are computed.
     struct planned_row {
         enum kind : std::uint8_t { cap, band, copy } what;
-        interval run;        // band: the row's run
+        interval run;        // band: the row's run; copy: a run of the row it copies
         float key;           // band: the row key
         std::int32_t slot;   // cap: its edge row in the chunk; band: its run byte; copy: the
                              // row it copies, already written
