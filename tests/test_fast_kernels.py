@@ -113,11 +113,13 @@ SIZES = [
 COLOURS = [(10, 20, 30, 200), (250, 128, 3, 300)]
 
 
+# Below radius 1 the surface's own fill draws, not the kernels.
+FILLED_SIZES = [size for size in SIZES if ref.effective_radius(*size) >= 1]
+
+
 @pytest.mark.parametrize("layout", LAYOUTS)
-@pytest.mark.parametrize("w, h, radius", SIZES)
+@pytest.mark.parametrize("w, h, radius", FILLED_SIZES)
 def test_filled_in_every_layout(layout, w, h, radius):
-    if ref.effective_radius(w, h, radius) < 1:
-        pytest.skip("below radius 1 the surface's own fill draws")
     for colour in COLOURS:
         assert_matches(filled(w, h, radius, colour, layout))
 
