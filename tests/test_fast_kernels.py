@@ -7,7 +7,7 @@ byte-by-byte path. Sizes cover 1, 2 and 3 pixels, odd and even extents (the mirr
 meet on a pixel or between two), corners that take the whole surface, and strokes wider than
 it. Tall shapes run through several chunks of rows (band rows that share their bytes across a
 chunk's edge), and rows wider than the stack scratch take allocated scratch of one row per
-chunk. The mirror of equal offsets holds up to 2^24 pixels per axis, beyond what a test can
+chunk. The filled shape's band of equal rows is written once and repeated. The mirror of equal offsets holds up to 2^24 pixels per axis, beyond what a test can
 allocate; the model comparison at large extents runs in the pixel tests with real surfaces.
 """
 import math
@@ -113,8 +113,11 @@ SIZES = [
 COLOURS = [(10, 20, 30, 200), (250, 128, 3, 300)]
 
 
-# Below radius 1 the surface's own fill draws, not the kernels.
-FILLED_SIZES = [size for size in SIZES if ref.effective_radius(*size) >= 1]
+# Below radius 1 the surface's own fill draws, not the kernels. The filled band is one row
+# repeated, into contiguous rows in blocks of rows: also many blocks with a partial last one, and
+# rows longer than a block.
+FILLED_SIZES = [size for size in SIZES if ref.effective_radius(*size) >= 1] + [
+    (64, 300, 10), (5000, 6, 2)]
 
 
 @pytest.mark.parametrize("layout", LAYOUTS)

@@ -62,6 +62,33 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
     }
 }
 
+// Rows 1 to n - 1 of contiguous rows (row k at first + k * w) become copies of row 0, already
+// written, whose words in [lo, hi) are all equal. A few rows at a time are filled whole with the
+// run word by one string store, and then their words outside [lo, hi) are copied from row 0
+// while still in the first-level cache: one string store start-up per block of rows, not one per
+// row, and no word of row 0 is converted again.
+[[gnu::always_inline]] inline void repeat_row(pixel_word* const first, std::int32_t n,
+                                              std::int32_t lo, std::int32_t hi,
+                                              std::int32_t w) noexcept {
+    constexpr std::int32_t block_words = 4096;  // 16 KiB
+    const std::int32_t block_rows = std::max<std::int32_t>(1, block_words / w);
+    for (std::int32_t y = 1; y < n; y += block_rows) {
+        const std::int32_t rows = std::min(block_rows, n - y);
+        pixel_word* const block = first + std::ptrdiff_t{y} * w;
+        if (hi > lo) fill_words(block, rows * w, first[lo]);
+        for (std::int32_t k = 0; k < rows; ++k) {
+            pixel_word* const out = block + std::ptrdiff_t{k} * w;
+            for (std::int32_t x = 0; x < lo; ++x) out[x] = first[x];
+            for (std::int32_t x = std::max(hi, lo); x < w; ++x) out[x] = first[x];
+        }
+    }
+}
+
+void repeat_row_baseline(pixel_word* first, std::int32_t n, std::int32_t lo, std::int32_t hi,
+                         std::int32_t w) noexcept {
+    repeat_row(first, n, lo, hi, w);
+}
+
 void write_words_baseline(pixel_word* out, const row_alpha& row, std::int32_t w,
                           std::uint32_t c, unsigned shift) noexcept {
     write_words(out, row, w, c, shift);
@@ -73,6 +100,11 @@ void write_words_baseline(pixel_word* out, const row_alpha& row, std::int32_t w,
                                               std::int32_t w, std::uint32_t c,
                                               unsigned shift) noexcept {
     write_words(out, row, w, c, shift);
+}
+
+[[gnu::target("avx2")]] void repeat_row_avx2(pixel_word* first, std::int32_t n, std::int32_t lo,
+                                             std::int32_t hi, std::int32_t w) noexcept {
+    repeat_row(first, n, lo, hi, w);
 }
 #endif
 
@@ -99,6 +131,27 @@ void word_rows::copy(std::int32_t from, std::int32_t to, std::int32_t lo, std::i
                reinterpret_cast<const pixel_word*>(source)[lo]);
     std::memcpy(target + std::ptrdiff_t{hi} * 4, source + std::ptrdiff_t{hi} * 4,
                 static_cast<std::size_t>(w - hi) * 4);
+}
+
+void word_rows::write_equal(std::int32_t y0, std::int32_t y1, const row_alpha& row,
+                            std::int32_t w) const noexcept {
+    write(y0, row, w);
+    if (pitch != std::ptrdiff_t{4} * w) {
+        // Rows apart: a narrow row is as cheap to copy, a wide one is mostly its run.
+        for (std::int32_t y = y0 + 1; y < y1; ++y) {
+            if (w < long_run_words) {
+                copy(y0, y, row.lo, row.hi, w);
+            } else {
+                write(y, row, w);
+            }
+        }
+        return;
+    }
+    pixel_word* const first = reinterpret_cast<pixel_word*>(origin + y0 * pitch);
+#if defined(__x86_64__)
+    if (wide) return repeat_row_avx2(first, y1 - y0, row.lo, row.hi, w);
+#endif
+    repeat_row_baseline(first, y1 - y0, row.lo, row.hi, w);
 }
 
 std::optional<word_rows> find_word_rows(const rgb_plane& rgb, const alpha_plane& alpha,
@@ -153,6 +206,11 @@ void strided_rows::write(std::int32_t y, const row_alpha& row, std::int32_t w) c
         rgb_pixel += rgb.stride_x;
         alpha_pixel += alpha.stride_x;
     }
+}
+
+void strided_rows::write_equal(std::int32_t y0, std::int32_t y1, const row_alpha& row,
+                               std::int32_t w) const noexcept {
+    for (std::int32_t y = y0; y < y1; ++y) write(y, row, w);
 }
 
 }  // namespace vestra::kernels::rows

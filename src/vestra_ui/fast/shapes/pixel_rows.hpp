@@ -38,6 +38,9 @@ struct word_rows {
     // equal: a long run of them is stored, not copied (nothing of it is read), the rest copied.
     void copy(std::int32_t from, std::int32_t to, std::int32_t lo, std::int32_t hi,
               std::int32_t w) const noexcept;
+    // Rows y0 to y1 - 1 all become `row`.
+    void write_equal(std::int32_t y0, std::int32_t y1, const row_alpha& row,
+                     std::int32_t w) const noexcept;
 };
 
 // The word layout of the two planes, worked out from the byte addresses and strides of the
@@ -54,6 +57,8 @@ struct strided_rows {
     paint colour;
 
     void write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept;
+    void write_equal(std::int32_t y0, std::int32_t y1, const row_alpha& row,
+                     std::int32_t w) const noexcept;
 };
 
 }  // namespace vestra::kernels::rows

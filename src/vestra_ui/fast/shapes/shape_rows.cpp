@@ -31,8 +31,10 @@
 // take their edges from one template row, the band row with the least fy, and their run byte
 // from one pixel of the run itself. Where the rows are words in separate memory, the mirrored
 // lower caps are copied from the upper ones, their long runs stored rather than copied; so are
-// the band rows of narrow shapes, mirrored or with the same run and row key as the row above
-// them (so the same bytes). Wide band rows are written directly, being mostly their run.
+// the outline's band rows of narrow shapes, mirrored or with the same run and row key as the
+// row above them (so the same bytes). Its wide band rows are written directly, being mostly
+// their run. The filled band rows, all equal and one interval of rows, are one row written
+// once and repeated.
 //
 // Rows go in chunks of consecutive rows: the edges of all of a chunk's caps, and the run bytes
 // of its band rows, come from one call of the span kernels each, before any row of it is
@@ -132,6 +134,8 @@ struct filled_shape {
     float row_key(float fy) const noexcept { return fy > 0.0f ? fy : 0.0f; }
     // A band row's run: the x with fx <= 0, as in the caps.
     float band_run_limit(float) const noexcept { return 0.0f; }
+    // Every band row has the bytes of every other: fmax(fy, 0) is +-0 in all of them.
+    static constexpr bool equal_band_rows = true;
 };
 
 struct outline_shape {
@@ -148,6 +152,7 @@ struct outline_shape {
     float row_key(float fy) const noexcept { return fy; }
     // A band row's run: the x with fx <= fy.
     float band_run_limit(float fy) const noexcept { return fy; }
+    static constexpr bool equal_band_rows = false;
 };
 
 template <class Writer>
@@ -174,6 +179,26 @@ public:
     void run() const noexcept {
         const interval cap_run = columns_.at_most(0.0f);
         const band_template band = make_band_template(cap_run);
+        if constexpr (Shape::equal_band_rows) {
+            // The band rows are one interval (fact 2) of equal rows: the upper caps, the band
+            // written as one row repeated, the lower caps.
+            const interval band_rows = rows_.at_most(0.0f);
+            if (!band_rows.empty()) {
+                write_rows(0, band_rows.lo, cap_run, band);
+                write_band(band_rows, band);
+                write_rows(band_rows.hi, h_, cap_run, band);
+                return;
+            }
+        }
+        write_rows(0, h_, cap_run, band);
+    }
+
+private:
+    struct band_template;
+
+    // Rows [from, to), in chunks.
+    void write_rows(std::int32_t from, std::int32_t to, const interval& cap_run,
+                    const band_template& band) const noexcept {
         interval band_run = band.run;
         const bool mirror_rows = h_ <= max_mirrored_extent;
         // A band row is copied only while rows are narrow. A wide one is mostly its run, stored
@@ -189,8 +214,8 @@ public:
             float key = 0.0f;
             std::int32_t slot = 0;
         } above;
-        for (std::int32_t y0 = 0; y0 < h_; y0 += scratch_.chunk_rows) {
-            const std::int32_t y1 = y0 + std::min(scratch_.chunk_rows, h_ - y0);
+        for (std::int32_t y0 = from; y0 < to; y0 += scratch_.chunk_rows) {
+            const std::int32_t y1 = y0 + std::min(scratch_.chunk_rows, to - y0);
             planned_row plan[max_chunk_rows];
             spans::row_run caps[max_chunk_rows], band_runs[max_chunk_rows];
             std::uint8_t band_bytes[max_chunk_rows];
@@ -257,7 +282,20 @@ public:
         }
     }
 
-private:
+    // Rows [rows.lo, rows.hi) of the band, where they are all equal: the template's edges and
+    // one run byte, from the run's first pixel in the first of them.
+    void write_band(const interval& rows, const band_template& band) const noexcept {
+        std::uint8_t run = 0;
+        if (!band.run.empty()) {
+            const spans::row_run pixel{rows_.offset(rows.lo), band.run.lo};
+            shape_.spans(&pixel, 1, 1, &run, 1);
+        }
+        out_.write_equal(rows.lo, rows.hi,
+                         band.widen({scratch_.band_edges, band.run.lo, band.run.hi, run,
+                                     mirror_columns_}),
+                         w_);
+    }
+
     // What a row of a chunk is, worked out before any of the chunk's bytes are computed.
     struct planned_row {
         enum kind : std::uint8_t { cap, band, copy } what;
