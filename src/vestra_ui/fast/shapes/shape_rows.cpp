@@ -32,9 +32,9 @@
 // from one pixel of the run itself. Where the rows are words in separate memory, the mirrored
 // lower caps are copied from the upper ones, their long runs stored rather than copied; so are
 // the outline's band rows of narrow shapes, mirrored or with the same run and row key as the
-// row above them (so the same bytes). Its wide band rows are written directly, being mostly
-// their run. The filled band rows, all equal and one interval of rows, are one row written
-// once and repeated.
+// row above them (so the same bytes). Consecutive band rows of a chunk that come out the same
+// once widened (the same run and run byte) are one row written once and repeated, and so are
+// the filled band rows, all equal and one interval of rows.
 //
 // Rows go in chunks of consecutive rows: the edges of all of a chunk's caps, and the run bytes
 // of its band rows, come from one call of the span kernels each, before any row of it is
@@ -264,14 +264,34 @@ private:
             // An empty run has no byte to compute: its x0 may be w, and nothing reads it.
             shape_.spans(band_runs, band_count, 1, band_bytes, 1);
 
+            // Consecutive band rows of the same run and run byte, widened, have the same bytes
+            // (their edges are the template's): they are written as one row repeated, before
+            // any later row is written.
+            struct {
+                std::int32_t y0 = 0, y1 = 0;
+                rows::row_alpha row{};
+            } equal;
+            const auto flush = [&] {
+                if (equal.y1 > equal.y0) out_.write_equal(equal.y0, equal.y1, equal.row, w_);
+                equal.y0 = equal.y1;
+            };
             for (std::int32_t y = y0; y < y1; ++y) {
                 const planned_row& row = plan[y - y0];
                 if (row.what == planned_row::band) {
                     const std::uint8_t run = row.run.empty() ? 0 : band_bytes[row.slot];
-                    out_.write(y, band.widen({scratch_.band_edges, row.run.lo, row.run.hi, run,
-                                              mirror_columns_}),
-                               w_);
-                } else if (row.what == planned_row::cap) {
+                    const rows::row_alpha bytes = band.widen(
+                        {scratch_.band_edges, row.run.lo, row.run.hi, run, mirror_columns_});
+                    if (equal.y1 == y && equal.y1 > equal.y0 && bytes.lo == equal.row.lo &&
+                        bytes.hi == equal.row.hi && bytes.run == equal.row.run) {
+                        ++equal.y1;
+                    } else {
+                        flush();
+                        equal = {y, y + 1, bytes};
+                    }
+                    continue;
+                }
+                flush();
+                if (row.what == planned_row::cap) {
                     const std::uint8_t* const row_edges = edges + row.slot * std::ptrdiff_t{w_};
                     const std::uint8_t run = cap_run.empty() ? 0 : row_edges[cap_run.lo];
                     out_.write(y, {row_edges, cap_run.lo, cap_run.hi, run, mirror_columns_}, w_);
@@ -279,6 +299,7 @@ private:
                     out_.copy(row.slot, y, row.run.lo, row.run.hi, w_);
                 }
             }
+            flush();
         }
     }
 
