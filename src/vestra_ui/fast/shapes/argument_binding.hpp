@@ -9,8 +9,6 @@
 
 namespace vestra::shapes {
 
-inline constexpr Py_ssize_t max_parameters = 4;
-
 struct parameter_list {
     const char* function_name;  // plain name, for messages
     PyObject* const* names;     // interned parameter names, in order

@@ -67,6 +67,16 @@ std::uint8_t int_to_uint8(PyObject* integer) noexcept {
     return static_cast<std::uint8_t>(value);
 }
 
+// The nearest single-precision value of a double, with overflow to infinity written out
+// (a plain cast of an out-of-range double is undefined).
+float narrow_to_float(double value) noexcept {
+    // Doubles from half an ulp above FLT_MAX upward round to infinity.
+    constexpr double overflow_bound = 0x1.ffffffp127;
+    if (value >= overflow_bound) return __builtin_inff();
+    if (value <= -overflow_bound) return -__builtin_inff();
+    return static_cast<float>(value);
+}
+
 }  // namespace
 
 std::int32_t to_int32(PyObject* object) noexcept {
@@ -81,14 +91,6 @@ std::uint8_t to_uint8(PyObject* object) noexcept {
     owned_ref integer = int_from_slot(object);
     if (!integer) return 255;
     return int_to_uint8(integer.get());
-}
-
-float narrow_to_float(double value) noexcept {
-    // Doubles from half an ulp above FLT_MAX upward round to infinity.
-    constexpr double overflow_bound = 0x1.ffffffp127;
-    if (value >= overflow_bound) return __builtin_inff();
-    if (value <= -overflow_bound) return -__builtin_inff();
-    return static_cast<float>(value);
 }
 
 float to_float(PyObject* object) noexcept {

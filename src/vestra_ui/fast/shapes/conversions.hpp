@@ -20,8 +20,4 @@ std::uint8_t to_uint8(PyObject* object) noexcept;
 // value; -1.0f on failure.
 float to_float(PyObject* object) noexcept;
 
-// The nearest single-precision value of a double, with overflow to infinity written out
-// (a plain cast of an out-of-range double is undefined).
-float narrow_to_float(double value) noexcept;
-
 }  // namespace vestra::shapes

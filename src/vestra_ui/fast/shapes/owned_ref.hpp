@@ -3,8 +3,8 @@
 //    A function that returns a new reference returns an `owned_ref` (or hands its pointer
 //    over with `release()` at the interpreter boundary).
 //  * A plain `PyObject*` is always borrowed: nobody releases it.
-//  * `scope_exit` runs a cleanup on every path out of a scope, for what is not a reference
-//    (views, the interpreter lock).
+//  * What is not a reference (the pixel views) gets a guard type of its own that releases it
+//    on every path out of its scope.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -54,18 +54,6 @@ public:
 private:
     explicit owned_ref(PyObject* object) noexcept : object_(object) {}
     PyObject* object_ = nullptr;
-};
-
-template <typename Cleanup>
-class scope_exit {
-public:
-    explicit scope_exit(Cleanup cleanup) : cleanup_(std::move(cleanup)) {}
-    scope_exit(const scope_exit&) = delete;
-    scope_exit& operator=(const scope_exit&) = delete;
-    ~scope_exit() { cleanup_(); }
-
-private:
-    Cleanup cleanup_;
 };
 
 }  // namespace vestra::shapes
