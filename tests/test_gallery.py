@@ -9,7 +9,7 @@ import pygame
 import pytest
 
 from vestra_ui.fast.shapes import __main__ as demo
-from vestra_ui.fast.shapes import gallery
+from vestra_ui.fast.shapes.demo import gallery
 
 CHECKER = {gallery.CHECKER_LIGHT, gallery.CHECKER_DARK}
 

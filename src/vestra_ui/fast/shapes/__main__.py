@@ -7,8 +7,8 @@ import sys
 
 import pygame
 
-from .gallery import build_gallery, magnify
-from .window import display_driver, show
+from .demo.gallery import build_gallery, magnify
+from .demo.window import display_driver, show
 
 
 def _scale(text: str) -> int:

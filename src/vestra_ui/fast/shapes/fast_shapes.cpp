@@ -7,14 +7,14 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include "argument_binding.hpp"
-#include "conversions.hpp"
-#include "function_type.hpp"
-#include "module_state.hpp"
-#include "numpy_import.hpp"
-#include "owned_ref.hpp"
 #include "shape_functions.hpp"
-#include "traceback_entry.hpp"
+#include "shell/argument_binding.hpp"
+#include "shell/conversions.hpp"
+#include "shell/function_type.hpp"
+#include "shell/module_state.hpp"
+#include "shell/numpy_import.hpp"
+#include "shell/owned_ref.hpp"
+#include "shell/traceback_entry.hpp"
 
 namespace vestra::shapes {
 

@@ -3,12 +3,12 @@
 // lock released. Each failure point reports the source line listed beside it.
 #include "shape_functions.hpp"
 
-#include "conversions.hpp"
-#include "module_state.hpp"
-#include "owned_ref.hpp"
-#include "pixel_view.hpp"
-#include "shape_kernels.hpp"
-#include "traceback_entry.hpp"
+#include "kernels/shape_kernels.hpp"
+#include "shell/conversions.hpp"
+#include "shell/module_state.hpp"
+#include "shell/owned_ref.hpp"
+#include "shell/traceback_entry.hpp"
+#include "views/pixel_view.hpp"
 
 namespace vestra::shapes {
 

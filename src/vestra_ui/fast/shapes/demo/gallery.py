@@ -12,7 +12,7 @@ from dataclasses import dataclass
 
 import pygame
 
-from . import rounded_rect, rounded_rect_outline
+from .. import rounded_rect, rounded_rect_outline
 
 PAGE = (28, 30, 36)
 TITLE = (236, 238, 242)

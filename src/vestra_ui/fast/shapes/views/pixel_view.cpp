@@ -1,7 +1,7 @@
 #include "pixel_view.hpp"
 
 #include "buffer_format.hpp"
-#include "owned_ref.hpp"
+#include "shell/owned_ref.hpp"
 
 #include <atomic>
 #include <cstdio>
