@@ -196,111 +196,152 @@ public:
 private:
     struct band_template;
 
-    // Rows [from, to), in chunks.
+    // Rows [from, to), in chunks of consecutive rows: each chunk is planned, then its bytes are
+    // computed, then its rows are written.
     void write_rows(std::int32_t from, std::int32_t to, const interval& cap_run,
                     const band_template& band) const noexcept {
-        interval band_run = band.run;
-        const bool mirror_rows = h_ <= max_mirrored_extent;
-        // A band row is copied only while rows are narrow. A wide one is mostly its run, stored
-        // directly for the price of one more run byte, where a copy would read the whole row.
-        const bool copy_band_rows = copies_rows<Writer> && w_ < rows::long_run_words;
-        // Where each cap edge row starts; at lo the pixel that holds the run byte (fact 3),
-        // unless lo is w.
-        const std::int32_t left = std::min(cap_run.lo + 1, w_);
-        // The last band row planned; y - 1 of a band row that may share its bytes.
+        row_walk walk{band.run};
+        for (std::int32_t y0 = from; y0 < to; y0 += scratch_.chunk_rows) {
+            const std::int32_t y1 = y0 + std::min(scratch_.chunk_rows, to - y0);
+            chunk c;
+            plan_chunk(y0, y1, cap_run, walk, c);
+            compute_chunk(cap_run, c);
+            write_chunk(y0, y1, cap_run, band, c);
+        }
+    }
+
+    // What a row of a chunk is, worked out before any of the chunk's bytes are computed.
+    struct planned_row {
+        enum kind : std::uint8_t { cap, band, copy } what;
+        interval run;        // band: the row's run; copy: a run of the row it copies
+        float key;           // band: the row key
+        std::int32_t slot;   // cap: its edge row in the chunk; band: its run byte; copy: the
+                             // row it copies, already written
+    };
+
+    // What planning carries from one chunk to the next: the last band run (the next is walked
+    // from it) and the last band row planned, y - 1 of a band row that may share its bytes.
+    struct row_walk {
+        interval band_run;
         struct {
             std::int32_t y = -2;
             interval run{0, 0};
             float key = 0.0f;
             std::int32_t slot = 0;
-        } above;
-        for (std::int32_t y0 = from; y0 < to; y0 += scratch_.chunk_rows) {
-            const std::int32_t y1 = y0 + std::min(scratch_.chunk_rows, to - y0);
-            planned_row plan[max_chunk_rows];
-            spans::row_run caps[max_chunk_rows], band_runs[max_chunk_rows];
-            std::uint8_t band_bytes[max_chunk_rows];
-            std::int32_t cap_count = 0, band_count = 0;
-            for (std::int32_t y = y0; y < y1; ++y) {
-                planned_row& row = plan[y - y0];
-                const float fy = rows_.offset(y);
-                const bool cap = !(fy <= 0.0f);
-                if constexpr (copies_rows<Writer>) {
-                    // The lower rows mirror the upper ones (fact 1), caps with caps.
-                    if (mirror_rows && h_ - 1 - y < y && (cap || copy_band_rows)) {
-                        row = {planned_row::copy, cap ? cap_run : interval{0, 0}, 0.0f, h_ - 1 - y};
-                        continue;
-                    }
-                }
-                if (!cap) {
-                    // Band: edges as in the template row (their fx exceed its fy too), the run
-                    // byte from the run's first pixel. A band row with the same run and row
-                    // key as the one above has the same bytes: it is a copy of that row, or
-                    // shares its run byte if that is in this chunk.
-                    band_run = columns_.at_most(shape_.band_run_limit(fy), band_run);
-                    const float key = shape_.row_key(fy);
-                    const bool same = y == above.y + 1 && band_run.lo == above.run.lo &&
-                                      band_run.hi == above.run.hi && key == above.key;
-                    if (same && copy_band_rows) {
-                        row = {planned_row::copy, band_run, key, y - 1};
-                    } else if (same && above.y >= y0) {
-                        row = {planned_row::band, band_run, key, above.slot};
-                    } else {
-                        row = {planned_row::band, band_run, key, band_count};
-                        band_runs[band_count++] = {fy, band_run.lo};
-                    }
-                    above = {y, band_run, key, row.slot};
+        } above{};
+    };
+
+    // One chunk: its rows' plans, the spans to compute for its caps and band rows, and the band
+    // rows' run bytes once computed.
+    struct chunk {
+        planned_row plan[max_chunk_rows];
+        spans::row_run caps[max_chunk_rows], band_runs[max_chunk_rows];
+        std::uint8_t band_bytes[max_chunk_rows];
+        std::int32_t cap_count = 0, band_count = 0;
+    };
+
+    // A band row is copied only while rows are narrow. A wide one is mostly its run, stored
+    // directly for the price of one more run byte, where a copy would read the whole row.
+    bool copy_band_rows() const noexcept { return copies_rows<Writer> && w_ < rows::long_run_words; }
+
+    // Step 1, plan: what each row of [y0, y1) is, and the spans its bytes need.
+    void plan_chunk(std::int32_t y0, std::int32_t y1, const interval& cap_run, row_walk& walk,
+                    chunk& c) const noexcept {
+        const bool mirror_rows = h_ <= max_mirrored_extent;
+        const bool copy_band_rows = this->copy_band_rows();
+        auto& above = walk.above;
+        interval& band_run = walk.band_run;
+        for (std::int32_t y = y0; y < y1; ++y) {
+            planned_row& row = c.plan[y - y0];
+            const float fy = rows_.offset(y);
+            const bool cap = !(fy <= 0.0f);
+            if constexpr (copies_rows<Writer>) {
+                // The lower rows mirror the upper ones (fact 1), caps with caps.
+                if (mirror_rows && h_ - 1 - y < y && (cap || copy_band_rows)) {
+                    row = {planned_row::copy, cap ? cap_run : interval{0, 0}, 0.0f, h_ - 1 - y};
                     continue;
                 }
-                row = {planned_row::cap, cap_run, 0.0f, cap_count};
-                caps[cap_count++] = {fy, 0};
             }
-
-            std::uint8_t* const edges = scratch_.cap_edges;
-            shape_.spans(caps, cap_count, left, edges, w_);
-            if (!mirror_columns_) {
-                for (std::int32_t k = 0; k < cap_count; ++k) caps[k].x0 = cap_run.hi;
-                shape_.spans(caps, cap_count, w_ - cap_run.hi, edges + cap_run.hi, w_);
+            if (!cap) {
+                // Band: edges as in the template row (their fx exceed its fy too), the run
+                // byte from the run's first pixel. A band row with the same run and row
+                // key as the one above has the same bytes: it is a copy of that row, or
+                // shares its run byte if that is in this chunk.
+                band_run = columns_.at_most(shape_.band_run_limit(fy), band_run);
+                const float key = shape_.row_key(fy);
+                const bool same = y == above.y + 1 && band_run.lo == above.run.lo &&
+                                  band_run.hi == above.run.hi && key == above.key;
+                if (same && copy_band_rows) {
+                    row = {planned_row::copy, band_run, key, y - 1};
+                } else if (same && above.y >= y0) {
+                    row = {planned_row::band, band_run, key, above.slot};
+                } else {
+                    row = {planned_row::band, band_run, key, c.band_count};
+                    c.band_runs[c.band_count++] = {fy, band_run.lo};
+                }
+                above = {y, band_run, key, row.slot};
+                continue;
             }
-            // An empty run has no byte to compute: its x0 may be w, and nothing reads it.
-            shape_.spans(band_runs, band_count, 1, band_bytes, 1);
+            row = {planned_row::cap, cap_run, 0.0f, c.cap_count};
+            c.caps[c.cap_count++] = {fy, 0};
+        }
+    }
 
-            // Consecutive band rows of the same run and run byte, widened, have the same bytes
-            // (their edges are the template's): they are written as one row repeated, before
-            // any later row is written.
-            struct {
-                std::int32_t y0 = 0, y1 = 0;
-                rows::row_alpha row{};
-            } equal;
-            const auto flush = [&] {
-                if (equal.y1 > equal.y0) out_.write_equal(equal.y0, equal.y1, equal.row, w_);
-                equal.y0 = equal.y1;
-            };
-            for (std::int32_t y = y0; y < y1; ++y) {
-                const planned_row& row = plan[y - y0];
-                if (row.what == planned_row::band) {
-                    const std::uint8_t run = row.run.empty() ? 0 : band_bytes[row.slot];
-                    const rows::row_alpha bytes = band.widen(
-                        {scratch_.band_edges, row.run.lo, row.run.hi, run, mirror_columns_});
-                    if (equal.y1 == y && equal.y1 > equal.y0 && bytes.lo == equal.row.lo &&
-                        bytes.hi == equal.row.hi && bytes.run == equal.row.run) {
-                        ++equal.y1;
-                    } else {
-                        flush();
-                        equal = {y, y + 1, bytes};
-                    }
-                    continue;
+    // Step 2, compute: the caps' edge bytes into the scratch rows, the band rows' run bytes.
+    void compute_chunk(const interval& cap_run, chunk& c) const noexcept {
+        // Where each cap edge row starts; at lo the pixel that holds the run byte (fact 3),
+        // unless lo is w.
+        const std::int32_t left = std::min(cap_run.lo + 1, w_);
+        std::uint8_t* const edges = scratch_.cap_edges;
+        shape_.spans(c.caps, c.cap_count, left, edges, w_);
+        if (!mirror_columns_) {
+            for (std::int32_t k = 0; k < c.cap_count; ++k) c.caps[k].x0 = cap_run.hi;
+            shape_.spans(c.caps, c.cap_count, w_ - cap_run.hi, edges + cap_run.hi, w_);
+        }
+        // An empty run has no byte to compute: its x0 may be w, and nothing reads it.
+        shape_.spans(c.band_runs, c.band_count, 1, c.band_bytes, 1);
+    }
+
+    // Step 3, write: the rows of [y0, y1) in order.
+    void write_chunk(std::int32_t y0, std::int32_t y1, const interval& cap_run,
+                     const band_template& band, const chunk& c) const noexcept {
+        const std::uint8_t* const edges = scratch_.cap_edges;
+        // Consecutive band rows of the same run and run byte, widened, have the same bytes
+        // (their edges are the template's): they are written as one row repeated, before
+        // any later row is written.
+        struct {
+            std::int32_t y0 = 0, y1 = 0;
+            rows::row_alpha row{};
+        } equal;
+        const auto flush = [&] {
+            if (equal.y1 > equal.y0) out_.write_equal(equal.y0, equal.y1, equal.row, w_);
+            equal.y0 = equal.y1;
+        };
+        for (std::int32_t y = y0; y < y1; ++y) {
+            const planned_row& row = c.plan[y - y0];
+            if (row.what == planned_row::band) {
+                const std::uint8_t run = row.run.empty() ? 0 : c.band_bytes[row.slot];
+                const rows::row_alpha bytes = band.widen(
+                    {scratch_.band_edges, row.run.lo, row.run.hi, run, mirror_columns_});
+                if (equal.y1 == y && equal.y1 > equal.y0 && bytes.lo == equal.row.lo &&
+                    bytes.hi == equal.row.hi && bytes.run == equal.row.run) {
+                    ++equal.y1;
+                } else {
+                    flush();
+                    equal = {y, y + 1, bytes};
                 }
-                flush();
-                if (row.what == planned_row::cap) {
-                    const std::uint8_t* const row_edges = edges + row.slot * std::ptrdiff_t{w_};
-                    const std::uint8_t run = cap_run.empty() ? 0 : row_edges[cap_run.lo];
-                    out_.write(y, {row_edges, cap_run.lo, cap_run.hi, run, mirror_columns_}, w_);
-                } else if constexpr (copies_rows<Writer>) {
-                    out_.copy(row.slot, y, row.run.lo, row.run.hi, w_);
-                }
+                continue;
             }
             flush();
+            if (row.what == planned_row::cap) {
+                const std::uint8_t* const row_edges = edges + row.slot * std::ptrdiff_t{w_};
+                const std::uint8_t run = cap_run.empty() ? 0 : row_edges[cap_run.lo];
+                out_.write(y, {row_edges, cap_run.lo, cap_run.hi, run, mirror_columns_}, w_);
+            } else if constexpr (copies_rows<Writer>) {
+                out_.copy(row.slot, y, row.run.lo, row.run.hi, w_);
+            }
         }
+        flush();
     }
 
     // Rows [rows.lo, rows.hi) of the band, where they are all equal: the template's edges and
@@ -316,15 +357,6 @@ private:
                                      mirror_columns_}),
                          w_);
     }
-
-    // What a row of a chunk is, worked out before any of the chunk's bytes are computed.
-    struct planned_row {
-        enum kind : std::uint8_t { cap, band, copy } what;
-        interval run;        // band: the row's run; copy: a run of the row it copies
-        float key;           // band: the row key
-        std::int32_t slot;   // cap: its edge row in the chunk; band: its run byte; copy: the
-                             // row it copies, already written
-    };
 
     // The band rows' edges, from the band row of least fy, and the bytes next to its run that
     // equal their neighbour: [quiet_lo, run.lo) all hold quiet_left, [run.hi, quiet_hi) all
