@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "kernel_paths.hpp"
+
 namespace vestra::kernels::rows {
 
 namespace {
@@ -181,7 +183,7 @@ std::optional<word_rows> find_word_rows(const rgb_plane& rgb, const alpha_plane&
 
     word_rows rows{};
 #if defined(__x86_64__)
-    rows.wide = __builtin_cpu_supports("avx2");
+    rows.wide = paths::chosen() == paths::vector_set::avx2;
 #endif
     rows.origin = reinterpret_cast<std::uint8_t*>(first);
     rows.pitch = pitch;

@@ -47,6 +47,7 @@
 #include <memory>
 #include <new>
 
+#include "kernel_paths.hpp"
 #include "pixel_rows.hpp"
 #include "shape_pixel.hpp"
 #include "span_kernels.hpp"
@@ -431,7 +432,9 @@ bool draw(const Shape& shape, const rgb_plane& rgb, const alpha_plane& alpha, st
         scratch.chunk_rows = static_cast<std::int32_t>(
             std::min<std::size_t>({rows, max_chunk_rows, static_cast<std::size_t>(h)}));
     } else {
-        allocated.reset(new (std::nothrow) std::uint8_t[2 * row_bytes]);
+        if (!paths::scratch_refused()) {
+            allocated.reset(new (std::nothrow) std::uint8_t[2 * row_bytes]);
+        }
         if (!allocated) return false;
         scratch.cap_edges = allocated.get();
     }

@@ -26,14 +26,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "kernel_paths.hpp"
+
 namespace vestra::kernels::spans {
 
 namespace {
 
 using pixel::alpha_byte;
 
-#ifndef VESTRA_SPANS_X86
-
+// The per-pixel functions themselves, for processors without the vector sets (and for tests).
 void filled_scalar(const pixel::filled_geometry& g, float fy, float alpha_f, std::int32_t x0,
                    std::int32_t n, std::uint8_t* out) noexcept {
     const double dy = std::fmax(static_cast<double>(fy), 0.0);
@@ -51,7 +52,7 @@ void outline_scalar(const pixel::outline_geometry& g, float fy, float alpha_f, s
     }
 }
 
-#else
+#ifdef VESTRA_SPANS_X86
 
 // --- SSE2: 4 pixels per block ----------------------------------------------------------------
 
@@ -267,8 +268,6 @@ VESTRA_AVX2 void outline_avx2(const pixel::outline_geometry& g, float alpha_f,
 
 #undef VESTRA_AVX2
 
-bool has_avx2() noexcept { return __builtin_cpu_supports("avx2"); }
-
 #endif  // VESTRA_SPANS_X86
 
 }  // namespace
@@ -276,28 +275,36 @@ bool has_avx2() noexcept { return __builtin_cpu_supports("avx2"); }
 void filled(const pixel::filled_geometry& g, float alpha_f, const row_run* runs,
             std::int32_t count, std::int32_t n, std::uint8_t* out, std::ptrdiff_t stride) noexcept {
     if (count <= 0 || n <= 0) return;
+    switch (paths::chosen()) {
 #ifdef VESTRA_SPANS_X86
-    if (has_avx2()) return filled_avx2(g, alpha_f, runs, count, n, out, stride);
-    filled_sse2(g, alpha_f, runs, count, n, out, stride);
-#else
-    for (std::int32_t k = 0; k < count; ++k) {
-        filled_scalar(g, runs[k].fy, alpha_f, runs[k].x0, n, out + k * stride);
-    }
+        case paths::vector_set::avx2:
+            return filled_avx2(g, alpha_f, runs, count, n, out, stride);
+        case paths::vector_set::sse2:
+            return filled_sse2(g, alpha_f, runs, count, n, out, stride);
 #endif
+        default:
+            for (std::int32_t k = 0; k < count; ++k) {
+                filled_scalar(g, runs[k].fy, alpha_f, runs[k].x0, n, out + k * stride);
+            }
+    }
 }
 
 void outline(const pixel::outline_geometry& g, float alpha_f, const row_run* runs,
              std::int32_t count, std::int32_t n, std::uint8_t* out,
              std::ptrdiff_t stride) noexcept {
     if (count <= 0 || n <= 0) return;
+    switch (paths::chosen()) {
 #ifdef VESTRA_SPANS_X86
-    if (has_avx2()) return outline_avx2(g, alpha_f, runs, count, n, out, stride);
-    outline_sse2(g, alpha_f, runs, count, n, out, stride);
-#else
-    for (std::int32_t k = 0; k < count; ++k) {
-        outline_scalar(g, runs[k].fy, alpha_f, runs[k].x0, n, out + k * stride);
-    }
+        case paths::vector_set::avx2:
+            return outline_avx2(g, alpha_f, runs, count, n, out, stride);
+        case paths::vector_set::sse2:
+            return outline_sse2(g, alpha_f, runs, count, n, out, stride);
 #endif
+        default:
+            for (std::int32_t k = 0; k < count; ++k) {
+                outline_scalar(g, runs[k].fy, alpha_f, runs[k].x0, n, out + k * stride);
+            }
+    }
 }
 
 }  // namespace vestra::kernels::spans

@@ -1,0 +1,30 @@
+// The test build's path choice (see kernel_paths.hpp); the module's build compiles nothing here.
+#include "kernel_paths.hpp"
+
+#ifdef VESTRA_KERNEL_TEST_PATHS
+
+#include <atomic>
+
+namespace vestra::kernels::paths {
+
+namespace {
+
+std::atomic<vector_set> chosen_set{
+#if defined(__x86_64__) && defined(__SSE2__)
+    vector_set::sse2
+#else
+    vector_set::scalar
+#endif
+};
+std::atomic<bool> refused{false};
+
+}  // namespace
+
+vector_set chosen() noexcept { return chosen_set.load(std::memory_order_relaxed); }
+bool scratch_refused() noexcept { return refused.load(std::memory_order_relaxed); }
+void choose(vector_set set) noexcept { chosen_set.store(set, std::memory_order_relaxed); }
+void refuse_scratch(bool refuse) noexcept { refused.store(refuse, std::memory_order_relaxed); }
+
+}  // namespace vestra::kernels::paths
+
+#endif

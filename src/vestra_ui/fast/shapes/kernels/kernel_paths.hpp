@@ -1,0 +1,37 @@
+// Which code path the kernels take: the vector instruction set of the spans and row writers,
+// and whether the row kernels' scratch allocation succeeds.
+//
+// The module asks the processor and nothing else: it has no setting. A test build of the
+// kernel sources (VESTRA_KERNEL_TEST_PATHS defined, never in the module's build) lets a test
+// driver pick each path in turn and refuse the allocation, so that every path, the scalar
+// reference that runs after a refused allocation included, is compared on any machine.
+#pragma once
+
+namespace vestra::kernels::paths {
+
+enum class vector_set { scalar, sse2, avx2 };
+
+#ifndef VESTRA_KERNEL_TEST_PATHS
+
+inline vector_set chosen() noexcept {
+#if defined(__x86_64__) && defined(__SSE2__)
+    return __builtin_cpu_supports("avx2") ? vector_set::avx2 : vector_set::sse2;
+#else
+    return vector_set::scalar;
+#endif
+}
+
+inline bool scratch_refused() noexcept { return false; }
+
+#else
+
+vector_set chosen() noexcept;
+bool scratch_refused() noexcept;
+// For the test driver only: the set to use (one the processor has), and whether the scratch
+// allocation fails.
+void choose(vector_set set) noexcept;
+void refuse_scratch(bool refuse) noexcept;
+
+#endif
+
+}  // namespace vestra::kernels::paths

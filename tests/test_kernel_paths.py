@@ -1,0 +1,43 @@
+"""Every kernel path against the scalar reference kernels, on any processor.
+
+The module picks its vector set from the processor, so on an AVX2 machine its SSE2 spans run
+only for row tails and its scalar spans never; and the reference kernel that runs after a
+refused scratch allocation never runs at all. A test build of the kernel sources lets the C++
+driver `tests/kernels/kernel_paths_check.cpp` pick each path itself and compare every byte it
+writes with the reference kernels' (see the driver for its shapes and layouts). The four runs
+start together and are collected one per test.
+"""
+
+from __future__ import annotations
+
+import subprocess
+from pathlib import Path
+
+import pytest
+
+from kernel_build import build, compiler_env
+
+DRIVER = Path(__file__).resolve().parent / "kernels" / "kernel_paths_check.cpp"
+PATHS = ["scalar", "sse2", "avx2", "refused"]
+UNAVAILABLE = 77
+
+
+@pytest.fixture(scope="module")
+def runs():
+    program = build(DRIVER, "kernel_paths_check", ["-O2", "-DVESTRA_KERNEL_TEST_PATHS"])
+    started = {path: subprocess.Popen([str(program), path], stdout=subprocess.PIPE,
+                                      stderr=subprocess.STDOUT, text=True, env=compiler_env())
+               for path in PATHS}
+    yield started
+    for process in started.values():
+        process.kill()
+        process.wait()
+
+
+@pytest.mark.parametrize("path", PATHS)
+def test_kernel_path_matches_the_reference(runs, path):
+    output, _ = runs[path].communicate(timeout=600)
+    if runs[path].returncode == UNAVAILABLE:
+        pytest.skip(output.strip())
+    assert runs[path].returncode == 0, output
+    assert "equal to the reference" in output
