@@ -167,14 +167,21 @@ def test_alpha_plane_on_the_blue_bytes_is_written_after_them():
     np.testing.assert_array_equal(rgb[:, :, 2], ref.filled_alpha(w, h, 3))
 
 
-@pytest.mark.parametrize("shape", ["filled", "outline"])
-def test_large_radius_circle(shape):
-    # The corners are the whole surface: every row is a cap, nothing is a run.
-    w = h = 301
-    if shape == "filled":
-        assert_matches(filled(w, h, 150, (5, 6, 7, 255), "pygame words"))
-    else:
-        assert_matches(outline(w, h, 150, 5.5, (5, 6, 7, 255), "pygame words"))
+# Large corners, whose cap rows are computed as their ramps only: circles (every row a cap,
+# nothing a run), pills lying and standing, a quarter of the least extent, in a word and a byte
+# layout (the byte writer computes the lower caps too, walking their ramps the other way).
+LARGE_CORNERS = [(301, 301, 150), (300, 300, 150), (640, 480, 240), (480, 640, 240),
+                 (640, 480, 120), (200, 97, 48)]
+
+
+@pytest.mark.parametrize("layout", ["pygame words", "x reversed"])
+@pytest.mark.parametrize("w, h, radius", LARGE_CORNERS)
+def test_large_corners(layout, w, h, radius):
+    assert_matches(filled(w, h, radius, (5, 6, 7, 255), layout))
+    assert_matches(filled(w, h, radius, (5, 6, 7, 300), layout))  # the full byte wraps
+    # Strokes thinner than a pixel (never fully covered), exact halves, wide.
+    for width in [0.5, 1.0, 2.5, 5.5, 40.0]:
+        assert_matches(outline(w, h, radius, width, (5, 6, 7, 255), layout))
 
 
 # Random shapes through a word layout and a byte layout, beyond the tables above.

@@ -80,10 +80,21 @@ void draw_outlined_rounded_rect(const rgb_plane& rgb, const alpha_plane& alpha, 
 
 }  // namespace reference
 
+namespace {
+
+// Up to this many pixels the plain loop is faster than planning rows.
+constexpr std::int64_t max_plain_pixels = 32;
+
+bool plain_is_faster(std::int32_t w, std::int32_t h) noexcept {
+    return std::int64_t{w} * h <= max_plain_pixels;
+}
+
+}  // namespace
+
 void draw_filled_rounded_rect(const rgb_plane& rgb, const alpha_plane& alpha, std::int32_t w,
                               std::int32_t h, std::int32_t r, const paint& colour) noexcept {
     if (w <= 0 || h <= 0) return;
-    if (!fast::draw_filled_rounded_rect(rgb, alpha, w, h, r, colour)) {
+    if (plain_is_faster(w, h) || !fast::draw_filled_rounded_rect(rgb, alpha, w, h, r, colour)) {
         reference::draw_filled_rounded_rect(rgb, alpha, w, h, r, colour);
     }
 }
@@ -92,7 +103,7 @@ void draw_outlined_rounded_rect(const rgb_plane& rgb, const alpha_plane& alpha, 
                                 std::int32_t h, std::int32_t r, float width,
                                 const paint& colour) noexcept {
     if (w <= 0 || h <= 0) return;
-    if (!fast::draw_outlined_rounded_rect(rgb, alpha, w, h, r, width, colour)) {
+    if (plain_is_faster(w, h) || !fast::draw_outlined_rounded_rect(rgb, alpha, w, h, r, width, colour)) {
         reference::draw_outlined_rounded_rect(rgb, alpha, w, h, r, width, colour);
     }
 }

@@ -117,14 +117,19 @@ inline float outline_offset(std::int32_t i, float centre, float half_extent) noe
     return axis_offset(i, centre, half_extent);
 }
 
-inline float outline_coverage(float dx, float dy, const outline_geometry& g) noexcept {
+// Signed distance of a pixel to the stroke's centre line, from its two axis offsets.
+inline float outline_distance(float dx, float dy, const outline_geometry& g) noexcept {
     // fmax/fmin/fmaxf return the other operand for a NaN one; the NaN widths rely on that.
     const double ox = std::fmax(static_cast<double>(dx), 0.0);
     const double oy = std::fmax(static_cast<double>(dy), 0.0);
     const float outside = static_cast<float>(std::sqrt(ox * ox + oy * oy));
     const double inside = std::fmin(static_cast<double>(std::fmax(dx, dy)), 0.0);
-    const float d = static_cast<float>((inside + static_cast<double>(outside)) -
-                                       static_cast<double>(g.inner));
+    return static_cast<float>((inside + static_cast<double>(outside)) -
+                              static_cast<double>(g.inner));
+}
+
+// Coverage of a pixel at signed distance d from the centre line.
+inline float outline_band_coverage(float d, const outline_geometry& g) noexcept {
     // |d| - half in single, with d already rounded to single: both roundings matter.
     const float band = std::fabs(d) - g.half;
     float cov = static_cast<float>(0.5 - static_cast<double>(band));
@@ -135,6 +140,10 @@ inline float outline_coverage(float dx, float dy, const outline_geometry& g) noe
         cov = 1.0f;
     }
     return cov;
+}
+
+inline float outline_coverage(float dx, float dy, const outline_geometry& g) noexcept {
+    return outline_band_coverage(outline_distance(dx, dy, g), g);
 }
 
 }  // namespace vestra::kernels::pixel

@@ -24,6 +24,18 @@
 //      - fy <= 0 and fx <= fy: outside is 0 and fmaxf(fx, fy) = fy, so the byte does not
 //        depend on fx.
 //     A zero of either sign in inside = fmin(., 0) meets only outside = +0, and the sum is +0.
+//  4. Ramps of a cap row (fy > 0), on the falling half x < split, where fx falls as x rises.
+//     Every step from fx to the coverage is monotone (rounding, fmax, squares of non-negative
+//     values, sqrt, subtraction), so:
+//      - Filled: the coverage rises (weakly) with x. The x with coverage 0 are a prefix and
+//        those with coverage 1 a suffix, each found by a search with the exact coverage.
+//      - Outline: inside = fmin(fmaxf(fx, fy), 0) = 0 as fy > 0, so the distance d to the
+//        centre line falls with x; |d| falls while d > 0 and rises after, so the coverage rises
+//        and then falls: coverage 0, rising ramp, 1, falling ramp, 0, each stretch possibly
+//        empty, found by searches for d <= 0 and then for the coverage on each side.
+//     A coverage of exactly 0 (+-0) or 1 stores the byte of alpha * 0 or alpha * 1, whatever
+//     the alpha, so only the ramps between need their bytes computed. Their ends move a few
+//     pixels from one row to the next, so each is walked from the previous row's.
 //
 // So a row is: edge bytes outside a run [lo, hi), one byte inside it. Rows with fy > 0 (the
 // caps) compute their edges, x < lo with the vector spans and x >= hi as their mirror, and the
@@ -44,6 +56,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -76,6 +89,22 @@ std::int32_t first_true(std::int32_t lo, std::int32_t hi, Pred pred) noexcept {
         }
     }
     return lo;
+}
+
+// first_true for the same kind of pred on [lo, hi], walked from a guess near the answer: rows
+// next to each other have their ramps' ends a few pixels apart, so over a corner the walks add
+// up to about its radius, not its area.
+template <class Pred>
+std::int32_t walk_to_first_true(std::int32_t guess, std::int32_t lo, std::int32_t hi,
+                                Pred pred) noexcept {
+    std::int32_t x = std::clamp(guess, lo, hi);
+    if (x > lo && pred(x - 1)) {
+        do --x;
+        while (x > lo && pred(x - 1));
+        return x;
+    }
+    while (x < hi && !pred(x)) ++x;
+    return x;
 }
 
 // The offsets |i - centre| - half_extent of one axis, 0 <= i < n (fact 2).
@@ -137,6 +166,31 @@ struct filled_shape {
     float band_run_limit(float) const noexcept { return 0.0f; }
     // Every band row has the bytes of every other: fmax(fy, 0) is +-0 in all of them.
     static constexpr bool equal_band_rows = true;
+
+    // Where a cap row's coverage leaves 0 and reaches 1 (fact 4).
+    struct ramp_ends {
+        std::int32_t rise = 0, full = 0;
+    };
+
+    // out[x] for 0 <= x < m of the cap row fy, m at most the columns' split; `near` holds the
+    // ends of a nearby row and becomes this row's.
+    void cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out) const noexcept {
+        const double dy = std::fmax(static_cast<double>(fy), 0.0);
+        const auto coverage = [&](std::int32_t x) {
+            // fmax(fx, 0) without the library call: fx is never NaN here, and the sign of a
+            // zero is lost in its square.
+            const float fx = pixel::axis_offset(x, g.cx, g.hx);
+            return pixel::filled_coverage(fx > 0.0f ? static_cast<double>(fx) : 0.0, dy, g);
+        };
+        near.rise = walk_to_first_true(near.rise, 0, m, [&](std::int32_t x) { return coverage(x) > 0.0f; });
+        near.full = walk_to_first_true(near.full, near.rise, m,
+                                       [&](std::int32_t x) { return coverage(x) >= 1.0f; });
+        const spans::row_run ramp{fy, near.rise};
+        std::memset(out, pixel::alpha_byte(alpha_f * 0.0f), static_cast<std::size_t>(near.rise));
+        spans(&ramp, 1, near.full - near.rise, out + near.rise, 0);
+        std::memset(out + near.full, pixel::alpha_byte(alpha_f * 1.0f),
+                    static_cast<std::size_t>(m - near.full));
+    }
 };
 
 struct outline_shape {
@@ -154,6 +208,37 @@ struct outline_shape {
     // A band row's run: the x with fx <= fy.
     float band_run_limit(float fy) const noexcept { return fy; }
     static constexpr bool equal_band_rows = false;
+
+    // A cap row's ends of its two ramps (fact 4): where the centre line's distance turns <= 0,
+    // where the coverage leaves 0 and reaches 1 before it, and leaves 1 and reaches 0 after it.
+    struct ramp_ends {
+        std::int32_t centre = 0, rise = 0, full = 0, fall = 0, clear = 0;
+    };
+
+    void cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out) const noexcept {
+        const auto distance = [&](std::int32_t x) {
+            return pixel::outline_distance(pixel::outline_offset(x, g.cx, g.hx), fy, g);
+        };
+        const auto coverage = [&](std::int32_t x) {
+            return pixel::outline_band_coverage(distance(x), g);
+        };
+        ramp_ends& e = near;
+        e.centre = walk_to_first_true(e.centre, 0, m, [&](std::int32_t x) { return distance(x) <= 0.0f; });
+        e.rise = walk_to_first_true(e.rise, 0, e.centre, [&](std::int32_t x) { return coverage(x) > 0.0f; });
+        e.full = walk_to_first_true(e.full, e.rise, e.centre,
+                                    [&](std::int32_t x) { return coverage(x) >= 1.0f; });
+        e.fall = walk_to_first_true(e.fall, e.centre, m, [&](std::int32_t x) { return coverage(x) < 1.0f; });
+        e.clear = walk_to_first_true(e.clear, e.fall, m,
+                                     [&](std::int32_t x) { return coverage(x) <= 0.0f; });
+        const std::uint8_t zero = pixel::alpha_byte(alpha_f * 0.0f);
+        const std::uint8_t full = pixel::alpha_byte(alpha_f * 1.0f);
+        const spans::row_run outer{fy, e.rise}, inner{fy, e.fall};
+        std::memset(out, zero, static_cast<std::size_t>(e.rise));
+        spans(&outer, 1, e.full - e.rise, out + e.rise, 0);
+        std::memset(out + e.full, full, static_cast<std::size_t>(e.fall - e.full));
+        spans(&inner, 1, e.clear - e.fall, out + e.fall, 0);
+        std::memset(out + e.clear, zero, static_cast<std::size_t>(m - e.clear));
+    }
 };
 
 template <class Writer>
@@ -168,6 +253,9 @@ struct row_scratch {
 };
 
 constexpr std::int32_t max_chunk_rows = 64;
+
+// Cap edges at least this long are computed as their ramps only; shorter ones pixel by pixel.
+constexpr std::int32_t min_ramp_row = 32;
 
 template <class Shape, class Writer>
 class row_kernel {
@@ -201,12 +289,12 @@ private:
     // computed, then its rows are written.
     void write_rows(std::int32_t from, std::int32_t to, const interval& cap_run,
                     const band_template& band) const noexcept {
-        row_walk walk{band.run};
+        row_walk walk{band.run, {}, {}};
         for (std::int32_t y0 = from; y0 < to; y0 += scratch_.chunk_rows) {
             const std::int32_t y1 = y0 + std::min(scratch_.chunk_rows, to - y0);
             chunk c;
             plan_chunk(y0, y1, cap_run, walk, c);
-            compute_chunk(cap_run, c);
+            compute_chunk(cap_run, walk, c);
             write_chunk(y0, y1, cap_run, band, c);
         }
     }
@@ -224,6 +312,7 @@ private:
     // from it) and the last band row planned, y - 1 of a band row that may share its bytes.
     struct row_walk {
         interval band_run;
+        typename Shape::ramp_ends ramps{};
         struct {
             std::int32_t y = -2;
             interval run{0, 0};
@@ -289,12 +378,25 @@ private:
     }
 
     // Step 2, compute: the caps' edge bytes into the scratch rows, the band rows' run bytes.
-    void compute_chunk(const interval& cap_run, chunk& c) const noexcept {
+    void compute_chunk(const interval& cap_run, row_walk& walk, chunk& c) const noexcept {
         // Where each cap edge row starts; at lo the pixel that holds the run byte (fact 3),
         // unless lo is w.
         const std::int32_t left = std::min(cap_run.lo + 1, w_);
         std::uint8_t* const edges = scratch_.cap_edges;
-        shape_.spans(c.caps, c.cap_count, left, edges, w_);
+        if (left < min_ramp_row) {
+            // Short edges: every pixel, all rows in one call.
+            shape_.spans(c.caps, c.cap_count, left, edges, w_);
+        } else {
+            // Long edges: only their ramps (fact 4), on the falling half; a pixel past it
+            // (the one at lo, if lo is the split) is computed as it is.
+            const std::int32_t m = std::min(left, columns_.split);
+            for (std::int32_t k = 0; k < c.cap_count; ++k) {
+                std::uint8_t* const row = edges + k * std::ptrdiff_t{w_};
+                shape_.cap_edges(c.caps[k].fy, m, walk.ramps, row);
+                const spans::row_run rest{c.caps[k].fy, m};
+                shape_.spans(&rest, 1, left - m, row + m, 0);
+            }
+        }
         if (!mirror_columns_) {
             for (std::int32_t k = 0; k < c.cap_count; ++k) c.caps[k].x0 = cap_run.hi;
             shape_.spans(c.caps, c.cap_count, w_ - cap_run.hi, edges + cap_run.hi, w_);
