@@ -36,6 +36,14 @@
 //     A coverage of exactly 0 (+-0) or 1 stores the byte of alpha * 0 or alpha * 1, whatever
 //     the alpha, so only the ramps between need their bytes computed. Their ends move a few
 //     pixels from one row to the next, so each is walked from the previous row's.
+//  5. Deep band rows of the outline. Let fy* be the least fy (the band template's row). A
+//     band row's run pixels (fx <= fy <= 0) have d = fy - inner <= 0; any of its pixels with
+//     fy* < fx <= fy has, in the template row, d = fx - inner (outside 0, fmaxf gives fx). The
+//     coverage of d rises with d while d <= 0, so if the run coverage c(fy) equals c(fy*), every
+//     pixel of the row equals the template's: its run bytes, those between the two runs, and
+//     (fact 3) its edges. c rises with fy, so these rows are those with fy <= some bound: one
+//     interval of rows (fact 2), found by binary search with c itself, and written as the
+//     filled band is.
 //
 // So a row is: edge bytes outside a run [lo, hi), one byte inside it. Rows with fy > 0 (the
 // caps) compute their edges, x < lo with the vector spans and x >= hi as their mirror, and the
@@ -209,6 +217,10 @@ struct outline_shape {
     float band_run_limit(float fy) const noexcept { return fy; }
     static constexpr bool equal_band_rows = false;
 
+    // The coverage of a band row's run pixels: fx <= fy <= 0, so outside is 0 and
+    // fmaxf(fx, fy) is fy (fact 3), as at fx = fy.
+    float run_coverage(float fy) const noexcept { return pixel::outline_coverage(fy, fy, g); }
+
     // A cap row's ends of its two ramps (fact 4): where the centre line's distance turns <= 0,
     // where the coverage leaves 0 and reaches 1 before it, and leaves 1 and reaches 0 after it.
     struct ramp_ends {
@@ -216,8 +228,16 @@ struct outline_shape {
     };
 
     void cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out) const noexcept {
+        // outline_distance for fy > 0, without the library calls: inside is +0 (fmaxf(fx, fy)
+        // >= fy > 0), so d = outside - inner; fx is never NaN here, and the sign of a zero
+        // fmax(fx, 0) is lost in its square.
+        const double oy = static_cast<double>(fy);
+        const double centre_radius = static_cast<double>(g.inner);
         const auto distance = [&](std::int32_t x) {
-            return pixel::outline_distance(pixel::outline_offset(x, g.cx, g.hx), fy, g);
+            const float fx = pixel::outline_offset(x, g.cx, g.hx);
+            const double ox = fx > 0.0f ? static_cast<double>(fx) : 0.0;
+            const float outside = static_cast<float>(std::sqrt(ox * ox + oy * oy));
+            return static_cast<float>(static_cast<double>(outside) - centre_radius);
         };
         const auto coverage = [&](std::int32_t x) {
             return pixel::outline_band_coverage(distance(x), g);
@@ -276,6 +296,16 @@ public:
                 write_rows(0, band_rows.lo, cap_run, band);
                 write_band(band_rows, band);
                 write_rows(band_rows.hi, h_, cap_run, band);
+                return;
+            }
+        }
+        if constexpr (!Shape::equal_band_rows) {
+            // The deep band rows, the same row as the template's (fact 5): one row repeated.
+            const interval deep = deep_band_rows();
+            if (!deep.empty()) {
+                write_rows(0, deep.lo, cap_run, band);
+                write_band(deep, band);
+                write_rows(deep.hi, h_, cap_run, band);
                 return;
             }
         }
@@ -445,6 +475,20 @@ private:
             }
         }
         flush();
+    }
+
+    // The band rows whose run pixel has the coverage of the template's (the band row of least
+    // fy): one interval of rows (fact 5), empty if there is no band.
+    interval deep_band_rows() const noexcept {
+        const float least = rows_.offset(rows_.lowest());
+        if (!(least <= 0.0f)) return {0, 0};
+        const float deepest = shape_.run_coverage(least);
+        const auto deep = [&](std::int32_t y) {
+            const float fy = rows_.offset(y);
+            return fy <= 0.0f && shape_.run_coverage(fy) == deepest;
+        };
+        return {first_true(0, rows_.split, deep),
+                first_true(rows_.split, h_, [&](std::int32_t y) { return !deep(y); })};
     }
 
     // Rows [rows.lo, rows.hi) of the band, where they are all equal: the template's edges and
