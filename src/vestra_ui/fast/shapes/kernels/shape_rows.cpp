@@ -331,7 +331,7 @@ private:
 
     // What a row of a chunk is, worked out before any of the chunk's bytes are computed.
     struct planned_row {
-        enum kind : std::uint8_t { cap, band, copy } what;
+        enum kind : std::uint8_t { cap, band, copy, written } what;  // written: with its mirror
         interval run;        // band: the row's run; copy: a run of the row it copies
         float key;           // band: the row key
         std::int32_t slot;   // cap: its edge row in the chunk; band: its run byte; copy: the
@@ -376,9 +376,14 @@ private:
             const float fy = rows_.offset(y);
             const bool cap = !(fy <= 0.0f);
             if constexpr (copies_rows<Writer>) {
-                // The lower rows mirror the upper ones (fact 1), caps with caps.
-                if (mirror_rows && h_ - 1 - y < y && (cap || copy_band_rows)) {
-                    row = {planned_row::copy, cap ? cap_run : interval{0, 0}, 0.0f, h_ - 1 - y};
+                // The lower rows mirror the upper ones (fact 1): caps are written with their
+                // mirror (from the same edges, not read back), narrow band rows copied.
+                if (mirror_rows && h_ - 1 - y < y && cap) {
+                    row = {planned_row::written, cap_run, 0.0f, h_ - 1 - y};
+                    continue;
+                }
+                if (mirror_rows && h_ - 1 - y < y && copy_band_rows) {
+                    row = {planned_row::copy, interval{0, 0}, 0.0f, h_ - 1 - y};
                     continue;
                 }
             }
@@ -469,9 +474,13 @@ private:
             if (row.what == planned_row::cap) {
                 const std::uint8_t* const row_edges = edges + row.slot * std::ptrdiff_t{w_};
                 const std::uint8_t run = cap_run.empty() ? 0 : row_edges[cap_run.lo];
-                out_.write(y, {row_edges, cap_run.lo, cap_run.hi, run, mirror_columns_}, w_);
+                const rows::row_alpha bytes{row_edges, cap_run.lo, cap_run.hi, run, mirror_columns_};
+                out_.write(y, bytes, w_);
+                if constexpr (copies_rows<Writer>) {
+                    if (h_ <= max_mirrored_extent && h_ - 1 - y > y) out_.write(h_ - 1 - y, bytes, w_);
+                }
             } else if constexpr (copies_rows<Writer>) {
-                out_.copy(row.slot, y, row.run.lo, row.run.hi, w_);
+                if (row.what == planned_row::copy) out_.copy(row.slot, y, row.run.lo, row.run.hi, w_);
             }
         }
         flush();
