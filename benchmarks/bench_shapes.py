@@ -15,6 +15,9 @@ fails on a timing.
 
     python benchmarks/bench_shapes.py            # full run, a few minutes; writes benchmarks/results/
     python benchmarks/bench_shapes.py --quick    # smoke run; prints only unless --out is given
+
+Beside the cases above, a radius sweep (r = 4, a quarter and a half of the least extent) times
+the module against the floor and the limit at 640x480, 1920x1080 and 4096x4096.
 """
 
 from __future__ import annotations
@@ -37,7 +40,18 @@ from report import (
     timing_rows,
     write_atomic,
 )
-from subjects import LIMIT, RESULTS, ROOT, SIZES, SUBJECTS, Case, all_cases
+from subjects import (
+    LIMIT,
+    RESULTS,
+    ROOT,
+    SIZES,
+    SUBJECTS,
+    SWEEP_SIZES,
+    SWEEP_SUBJECTS,
+    Case,
+    all_cases,
+    sweep_cases,
+)
 
 
 def main(argv=None) -> int:
@@ -73,8 +87,13 @@ def main(argv=None) -> int:
         print(msg, file=sys.stderr, flush=True)
 
     started = time.perf_counter()
-    log(f"timing {len(all_cases(sizes))} cases x {len(names)} subjects, {args.repeats} rounds")
-    results = [measure_case(c, names, args.repeats, args.batch, log) for c in all_cases(sizes)]
+    cases = all_cases(sizes)
+    sweep = [c for c in sweep_cases(SWEEP_SIZES[:-1] if args.quick else SWEEP_SIZES) if c not in cases]
+    sweep_names = [n for n in names if n in SWEEP_SUBJECTS]
+    log(f"timing {len(cases)} cases x {len(names)} subjects and a radius sweep of {len(sweep)} "
+        f"cases x {len(sweep_names)}, {args.repeats} rounds")
+    results = [measure_case(c, names, args.repeats, args.batch, log) for c in cases]
+    results += [measure_case(c, sweep_names, args.repeats, args.batch, log) for c in sweep]
     rows = timing_rows(results)
 
     memory = []

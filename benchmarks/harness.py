@@ -25,15 +25,13 @@ def time_batch(fn, n: int) -> float:
     return (clock() - start) / n * 1e-9
 
 
-def measure_case(case: Case, names, repeats: int, batch_seconds: float, log) -> dict:
-    subjects, skipped = {}, {}
-    for name in names:
-        fn, reason = make_subject(name, case)
-        if fn is None:
-            skipped[name] = reason
-        else:
-            subjects[name] = fn
-    # Calibrate: enough calls per batch to fill batch_seconds, at least one.
+def time_rounds(subjects: dict, repeats: int, batch_seconds: float):
+    """Interleaved rounds over named callables: (seconds per call of each round, calls per batch).
+
+    Each subject's batch is calibrated to about batch_seconds (at least one call); each round
+    times one batch of every subject, in an order that rotates from round to round, with the
+    garbage collector off.
+    """
     counts = {}
     for name, fn in subjects.items():
         once = min(time_batch(fn, 1) for _ in range(2))
@@ -41,7 +39,7 @@ def measure_case(case: Case, names, repeats: int, batch_seconds: float, log) -> 
     rounds: dict[str, list[float]] = {name: [] for name in subjects}
     order = list(subjects)
     if not order:
-        return {"case": case, "rounds": rounds, "counts": counts, "skipped": skipped}
+        return rounds, counts
     gc.collect()
     gc_was_enabled = gc.isenabled()
     gc.disable()
@@ -52,8 +50,21 @@ def measure_case(case: Case, names, repeats: int, batch_seconds: float, log) -> 
     finally:
         if gc_was_enabled:
             gc.enable()
-    log(f"  {case.label():28s} " + "  ".join(
-        f"{n}={statistics.median(v) * 1e6:.1f}us" for n, v in rounds.items()))
+    return rounds, counts
+
+
+def measure_case(case: Case, names, repeats: int, batch_seconds: float, log) -> dict:
+    subjects, skipped = {}, {}
+    for name in names:
+        fn, reason = make_subject(name, case)
+        if fn is None:
+            skipped[name] = reason
+        else:
+            subjects[name] = fn
+    rounds, counts = time_rounds(subjects, repeats, batch_seconds)
+    if subjects:
+        log(f"  {case.label():28s} " + "  ".join(
+            f"{n}={statistics.median(v) * 1e6:.1f}us" for n, v in rounds.items()))
     return {"case": case, "rounds": rounds, "counts": counts, "skipped": skipped}
 
 

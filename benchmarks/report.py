@@ -18,6 +18,7 @@ from subjects import (
     FLOOR,
     LIMIT,
     MODULE,
+    SIZES,
     SUBJECTS,
     Case,
     Unavailable,
@@ -77,6 +78,13 @@ def timing_rows(results) -> list[dict]:
     return rows
 
 
+def limit_bound(case: Case) -> float:
+    """How far above the bandwidth limit a large case may be, at any radius."""
+    if case.pixels >= 4096 * 4096:
+        return 1.05
+    return 1.15 if case.kind == "filled" else 1.25
+
+
 def evaluate_targets(rows, memory) -> list[tuple[str, str, str, str, str]]:
     """(target, case, measured, bound, PASS/MISS) for the reader; nothing here fails the run."""
     out = []
@@ -93,7 +101,7 @@ def evaluate_targets(rows, memory) -> list[tuple[str, str, str, str, str]]:
             continue
         large = case.pixels >= 640 * 480
         if large and mod["x_limit"] is not None:
-            bound = 1.25 if case.kind == "filled" else 1.5
+            bound = limit_bound(case)
             check("module vs bandwidth limit", case, mod["x_limit"], f"<= {bound}x",
                   mod["x_limit"] <= bound)
         if (case.w, case.h) in ((24, 24), (200, 48)) and mod["x_floor"] is not None:
@@ -110,7 +118,8 @@ def evaluate_targets(rows, memory) -> list[tuple[str, str, str, str, str]]:
 
     for series in dict.fromkeys(c.series for c in cases):
         per_px = [(c, by[(c, MODULE)]["ns_px"]) for c in cases
-                  if c.series == series and c.pixels >= 640 * 480 and (c, MODULE) in by]
+                  if c.series == series and c.pixels >= 640 * 480 and (c, MODULE) in by
+                  and in_size_table(c)]
         if len(per_px) >= 2:
             values = [v for _, v in per_px]
             flat = max(values) / min(values)
@@ -224,12 +233,18 @@ def render(results, rows, targets, memory, args, elapsed) -> str:
     return "\n".join(lines) + "\n"
 
 
+def in_size_table(case: Case) -> bool:
+    """A case of the size table, not of the radius sweep (the plot draws one per size)."""
+    return (case.w, case.h, case.radius) in SIZES
+
+
 def plot(rows, path: Path) -> None:
     import matplotlib
 
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
+    rows = [r for r in rows if in_size_table(r["case"])]
     series = list(dict.fromkeys(r["case"].series for r in rows))
     fig, axes = plt.subplots(1, len(series), figsize=(5.2 * len(series), 4.4), squeeze=False)
     styles = {MODULE: dict(color="C3", lw=2.4, marker="o"), FLOOR: dict(color="0.45", ls=":", marker="."),

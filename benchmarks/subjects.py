@@ -52,6 +52,21 @@ class Case:
         return f"{self.series} {self.size} r{self.radius}"
 
 
+# The radius sweep: a small radius, a quarter and a half of the least extent (a pill), for
+# both shapes, timed against the floor and the limit only.
+SWEEP_SIZES = [(640, 480), (1920, 1080), (4096, 4096)]
+SWEEP_SUBJECTS = [MODULE, FLOOR, LIMIT]
+
+
+def sweep_cases(sizes) -> list[Case]:
+    cases = []
+    for kind in ("filled", "outline"):
+        for w, h in sizes:
+            for radius in (4, min(w, h) // 4, min(w, h) // 2):
+                cases.append(Case(kind, w, h, radius, None if kind == "filled" else 2.0))
+    return cases
+
+
 def all_cases(sizes) -> list[Case]:
     cases = [Case("filled", w, h, r) for w, h, r in sizes]
     cases += [Case("outline", w, h, r, 2.0) for w, h, r in sizes]

@@ -1,7 +1,9 @@
-# Benchmark of the fast_shapes rasterisers: `make bench` for the full run (a few minutes; writes
+# Benchmarks of the fast_shapes rasterisers: `make bench` for the full run (a few minutes; writes
 # benchmarks/results/), `make bench BENCH_ARGS=--quick` for a smoke run that only prints.
+# `make bench-kernels` times the kernels alone (C++, no Python) and `make bench-module-cost` the
+# module's own part of a call; `make bench` runs both first.
 
-.PHONY: bench
+.PHONY: bench bench-kernels bench-module-cost
 
 BENCH_ARGS ?=
 
@@ -15,5 +17,11 @@ $(BENCH_STAMP): $(STAMP) pyproject.toml
 		print(" ".join(tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["bench"]))')
 	touch $@
 
-bench: $(BENCH_STAMP)
+bench-kernels: $(STAMP)
+	$(PY) benchmarks/bench_kernels.py $(BENCH_ARGS)
+
+bench-module-cost: $(BENCH_STAMP)
+	$(PY) benchmarks/bench_module_cost.py $(BENCH_ARGS)
+
+bench: bench-kernels bench-module-cost $(BENCH_STAMP)
 	$(PY) benchmarks/bench_shapes.py $(BENCH_ARGS)
