@@ -53,9 +53,10 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
     }
     if (hi > lo) fill_words(out + lo, hi - lo, run);
     if (row.mirrored) {
-        // Reversed copy of the words just written left of the run (they do not overlap it).
+        // The left edge's bytes in reverse, widened again: reading back the words just written
+        // would wait for stores still on their way to the cache.
         for (std::int32_t x = hi; x < w; ++x) {
-            out[x] = out[w - 1 - x];
+            out[x] = c | (static_cast<std::uint32_t>(edges[w - 1 - x]) << shift);
         }
     } else {
         for (std::int32_t x = hi; x < w; ++x) {

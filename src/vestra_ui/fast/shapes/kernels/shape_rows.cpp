@@ -44,6 +44,15 @@
 //     (fact 3) its edges. c rises with fy, so these rows are those with fy <= some bound: one
 //     interval of rows (fact 2), found by binary search with c itself, and written as the
 //     filled band is.
+//  6. Windows. For an alpha of 1 to 255 the byte is monotone in the coverage (no wrap), so the
+//     bytes of a cap row's falling half rise (filled) or rise and then fall (outline) as the
+//     coverage does, and are 0 to alpha. Any window of exactly computed bytes then decides
+//     the rest: before a window whose first byte is 0, all bytes are 0 (filled; for the
+//     outline if some byte after it is above 0); after a filled window whose last byte is
+//     alpha, all are alpha; between two outline windows whose facing ends are alpha, all are
+//     alpha; after an outline window whose last byte is 0 with a byte above 0 before it, all
+//     are 0. The windows are placed around the ramps estimated in double; where their end
+//     bytes do not show this, the row is walked as in fact 4.
 //
 // So a row is: edge bytes outside a run [lo, hi), one byte inside it. Rows with fy > 0 (the
 // caps) compute their edges, x < lo with the vector spans and x >= hi as their mirror, and the
@@ -115,6 +124,23 @@ std::int32_t walk_to_first_true(std::int32_t guess, std::int32_t lo, std::int32_
     return x;
 }
 
+// A pixel index estimated in double, limited to [lo, hi] (lo for NaN): never converted out of
+// range.
+std::int32_t estimated_index(double v, std::int32_t lo, std::int32_t hi) noexcept {
+    if (!(v > lo)) return lo;
+    if (v >= hi) return hi;
+    return static_cast<std::int32_t>(v);
+}
+
+// How far along a cap row (fy > 0) from its run's start the distance `distance` from the inner
+// rectangle is reached: sqrt(distance^2 - fy^2), 0 where the row lies farther. An estimate
+// only, in double: it places the windows of fact 6, which are checked.
+double reach(double distance, float fy) noexcept {
+    const double y = static_cast<double>(fy);
+    const double s = distance * distance - y * y;
+    return distance > 0.0 && s > 0.0 ? std::sqrt(s) : 0.0;
+}
+
 // The offsets |i - centre| - half_extent of one axis, 0 <= i < n (fact 2).
 struct axis {
     std::int32_t n;
@@ -183,6 +209,27 @@ struct filled_shape {
     // out[x] for 0 <= x < m of the cap row fy, m at most the columns' split; `near` holds the
     // ends of a nearby row and becomes this row's.
     void cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out) const noexcept {
+        if (!cap_edges_in_window(fy, m, out)) walk_cap_edges(fy, m, near, out);
+    }
+
+    // Fact 6: the bytes of a window around the estimated ramp, and 0 before it and alpha after
+    // it if its own end bytes show that. False if they do not (or the alpha wraps).
+    bool cap_edges_in_window(float fy, std::int32_t m, std::uint8_t* out) const noexcept {
+        if (!(alpha_f >= 1.0f && alpha_f <= 255.0f)) return false;
+        const double start = static_cast<double>(g.cx) - static_cast<double>(g.hx);
+        const double r = static_cast<double>(g.r);
+        const std::int32_t p = estimated_index(std::floor(start - reach(r + 1.0, fy)) - 1.0, 0, m - 1);
+        const std::int32_t q = estimated_index(std::ceil(start - reach(r - 1.0, fy)) + 2.0, p + 1, m);
+        const spans::row_run window{fy, p};
+        spans(&window, 1, q - p, out + p, 0);
+        const std::uint8_t full = static_cast<std::uint8_t>(alpha_f);
+        if ((p > 0 && out[p] != 0) || (q < m && out[q - 1] != full)) return false;
+        std::memset(out, 0, static_cast<std::size_t>(p));
+        std::memset(out + q, full, static_cast<std::size_t>(m - q));
+        return true;
+    }
+
+    void walk_cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out) const noexcept {
         const double dy = std::fmax(static_cast<double>(fy), 0.0);
         const auto coverage = [&](std::int32_t x) {
             // fmax(fx, 0) without the library call: fx is never NaN here, and the sign of a
@@ -228,6 +275,51 @@ struct outline_shape {
     };
 
     void cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out) const noexcept {
+        if (!cap_edges_in_window(fy, m, out)) walk_cap_edges(fy, m, near, out);
+    }
+
+    // Fact 6: the bytes of a window around each estimated ramp (one window where they meet),
+    // 0 before the first, alpha between them and 0 after the last, if the windows' own end bytes
+    // show that. False if they do not (or the alpha wraps).
+    bool cap_edges_in_window(float fy, std::int32_t m, std::uint8_t* out) const noexcept {
+        if (!(alpha_f >= 1.0f && alpha_f <= 255.0f)) return false;
+        const double start = static_cast<double>(g.cx) - static_cast<double>(g.hx);
+        const double outer = static_cast<double>(g.inner) + static_cast<double>(g.half);
+        const double inner = static_cast<double>(g.inner) - static_cast<double>(g.half);
+        const auto low = [&](double distance, std::int32_t lo, std::int32_t hi) {
+            return estimated_index(std::floor(start - reach(distance + 1.0, fy)) - 1.0, lo, hi);
+        };
+        const auto high = [&](double distance, std::int32_t lo, std::int32_t hi) {
+            return estimated_index(std::ceil(start - reach(distance - 1.0, fy)) + 2.0, lo, hi);
+        };
+        const std::uint8_t full = static_cast<std::uint8_t>(alpha_f);
+        const std::int32_t p1 = low(outer, 0, m - 1);
+        const std::int32_t q1 = high(outer, p1 + 1, m);
+        bool two = q1 < m - 1;
+        std::int32_t p2 = two ? low(inner, q1, m - 1) : m, q2 = m;
+        two = two && p2 > q1;
+        q2 = two ? high(inner, p2 + 1, m) : high(inner, q1, m);
+        const spans::row_run first{fy, p1}, second{fy, p2};
+        bool lit;  // a byte above 0 lies between the two outer ends
+        if (two) {
+            spans(&first, 1, q1 - p1, out + p1, 0);
+            spans(&second, 1, q2 - p2, out + p2, 0);
+            if (out[q1 - 1] != full || out[p2] != full) return false;
+            lit = true;
+        } else {
+            spans(&first, 1, q2 - p1, out + p1, 0);
+            lit = false;
+            for (std::int32_t x = p1; x < q2 && !lit; ++x) lit = out[x] != 0;
+        }
+        if (p1 > 0 && (out[p1] != 0 || !lit)) return false;
+        if (q2 < m && (out[q2 - 1] != 0 || !lit)) return false;
+        std::memset(out, 0, static_cast<std::size_t>(p1));
+        if (two) std::memset(out + q1, full, static_cast<std::size_t>(p2 - q1));
+        std::memset(out + q2, 0, static_cast<std::size_t>(m - q2));
+        return true;
+    }
+
+    void walk_cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out) const noexcept {
         // outline_distance for fy > 0, without the library calls: inside is +0 (fmaxf(fx, fy)
         // >= fy > 0), so d = outside - inner; fx is never NaN here, and the sign of a zero
         // fmax(fx, 0) is lost in its square.
