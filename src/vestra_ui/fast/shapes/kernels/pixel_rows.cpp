@@ -40,28 +40,53 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
 }
 
 // One row of words. Plain loops, which the compiler vectorises (byte -> word, shift, or; a
-// word fill; a reversed word copy) for whichever instruction set the caller is compiled for.
+// word fill; a reversed byte -> word) for whichever instruction set the caller is compiled for.
 [[gnu::always_inline]] inline void write_words(pixel_word* const out, const row_alpha& row,
                                                std::int32_t w, std::uint32_t c,
                                                unsigned shift) noexcept {
     // Locals, not members: the word stores may alias anything, and would force reloads.
     const std::uint8_t* const edges = row.edges;
     const std::int32_t lo = row.lo, hi = row.hi;
-    const std::uint32_t run = c | (static_cast<std::uint32_t>(row.run) << shift);
-    for (std::int32_t x = 0; x < lo; ++x) {
-        out[x] = c | (static_cast<std::uint32_t>(edges[x]) << shift);
+    const auto word = [&](std::uint8_t v) { return c | (static_cast<std::uint32_t>(v) << shift); };
+    // The left edge as pieces: widened from the edge bytes, or flat.
+    struct piece {
+        std::int32_t lo, hi;
+        bool flat;
+        std::uint8_t byte;
+    } pieces[2 * max_flat_stretches + 1];
+    int count = 0;
+    std::int32_t x = 0;
+    for (int k = 0; k < row.flat_count; ++k) {
+        const std::int32_t f_lo = std::max(row.flats[k].lo, x);
+        const std::int32_t f_hi = std::min(row.flats[k].hi, lo);
+        if (f_lo >= f_hi) continue;
+        if (f_lo > x) pieces[count++] = {x, f_lo, false, 0};
+        pieces[count++] = {f_lo, f_hi, true, row.flats[k].byte};
+        x = f_hi;
     }
-    if (hi > lo) fill_words(out + lo, hi - lo, run);
+    if (lo > x) pieces[count++] = {x, lo, false, 0};
+    for (int k = 0; k < count; ++k) {
+        const piece& p = pieces[k];
+        if (p.flat) {
+            fill_words(out + p.lo, p.hi - p.lo, word(p.byte));
+        } else {
+            for (std::int32_t i = p.lo; i < p.hi; ++i) out[i] = word(edges[i]);
+        }
+    }
+    if (hi > lo) fill_words(out + lo, hi - lo, word(row.run));
     if (row.mirrored) {
-        // The left edge's bytes in reverse, widened again: reading back the words just written
-        // would wait for stores still on their way to the cache.
-        for (std::int32_t x = hi; x < w; ++x) {
-            out[x] = c | (static_cast<std::uint32_t>(edges[w - 1 - x]) << shift);
+        // The left pieces in reverse, widened again from the edge bytes: reading back the
+        // words just written would wait for stores still on their way to the cache.
+        for (int k = count - 1; k >= 0; --k) {
+            const piece& p = pieces[k];
+            if (p.flat) {
+                fill_words(out + (w - p.hi), p.hi - p.lo, word(p.byte));
+            } else {
+                for (std::int32_t i = w - p.hi; i < w - p.lo; ++i) out[i] = word(edges[w - 1 - i]);
+            }
         }
     } else {
-        for (std::int32_t x = hi; x < w; ++x) {
-            out[x] = c | (static_cast<std::uint32_t>(edges[x]) << shift);
-        }
+        for (std::int32_t i = hi; i < w; ++i) out[i] = word(edges[i]);
     }
 }
 

@@ -14,13 +14,24 @@ namespace vestra::kernels::rows {
 // than this has no such run, and is as cheap to copy as to write.
 constexpr std::int32_t long_run_words = 256;
 
+// Stretches of a row's left edge, x in [lo, hi), whose bytes are all `byte` (edges[x] holds them
+// too): a writer may store them as runs of one word rather than widen them byte by byte.
+struct flat_stretch {
+    std::int32_t lo = 0, hi = 0;
+    std::uint8_t byte = 0;
+};
+constexpr int max_flat_stretches = 3;
+
 // A row's alpha bytes: edges[x] for x < lo, `run` for lo <= x < hi, and for x >= hi either
-// edges[x] or, in a mirrored row (hi == w - lo), the byte of x's mirror w - 1 - x.
+// edges[x] or, in a mirrored row (hi == w - lo), the byte of x's mirror w - 1 - x. `flats`,
+// in increasing x and apart, are stretches of x < lo known to be flat.
 struct row_alpha {
     const std::uint8_t* edges;
     std::int32_t lo, hi;
     std::uint8_t run;
     bool mirrored;
+    flat_stretch flats[max_flat_stretches]{};
+    int flat_count = 0;
 };
 
 // The usual 32-bit pixel: the three colour bytes and the alpha byte of a pixel lie in one

@@ -183,6 +183,24 @@ struct axis {
     }
 };
 
+// The flat stretches that a cap row's edges were found to have, in increasing x.
+// Left uninitialised in a chunk (count is set for every cap before use): a chunk is made for
+// every few rows, and zeroing its stretches would cost more than filling them.
+struct flat_edges {
+    struct stretch {
+        std::int32_t lo, hi;
+        std::uint8_t byte;
+    } stretches[rows::max_flat_stretches];
+    int count;
+
+    // out[lo, hi) = byte, noted as a stretch.
+    void put(std::uint8_t* out, std::int32_t lo, std::int32_t hi, std::uint8_t byte) noexcept {
+        if (hi <= lo) return;
+        std::memset(out + lo, byte, static_cast<std::size_t>(hi - lo));
+        stretches[count++] = {lo, hi, byte};
+    }
+};
+
 struct filled_shape {
     pixel::filled_geometry g;
     float alpha_f;
@@ -208,13 +226,19 @@ struct filled_shape {
 
     // out[x] for 0 <= x < m of the cap row fy, m at most the columns' split; `near` holds the
     // ends of a nearby row and becomes this row's.
-    void cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out) const noexcept {
-        if (!cap_edges_in_window(fy, m, out)) walk_cap_edges(fy, m, near, out);
+    void cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out,
+                   flat_edges& flats) const noexcept {
+        flats.count = 0;
+        if (!cap_edges_in_window(fy, m, out, flats)) {
+            flats.count = 0;
+            walk_cap_edges(fy, m, near, out, flats);
+        }
     }
 
     // Fact 6: the bytes of a window around the estimated ramp, and 0 before it and alpha after
     // it if its own end bytes show that. False if they do not (or the alpha wraps).
-    bool cap_edges_in_window(float fy, std::int32_t m, std::uint8_t* out) const noexcept {
+    bool cap_edges_in_window(float fy, std::int32_t m, std::uint8_t* out,
+                             flat_edges& flats) const noexcept {
         if (!(alpha_f >= 1.0f && alpha_f <= 255.0f)) return false;
         const double start = static_cast<double>(g.cx) - static_cast<double>(g.hx);
         const double r = static_cast<double>(g.r);
@@ -224,12 +248,13 @@ struct filled_shape {
         spans(&window, 1, q - p, out + p, 0);
         const std::uint8_t full = static_cast<std::uint8_t>(alpha_f);
         if ((p > 0 && out[p] != 0) || (q < m && out[q - 1] != full)) return false;
-        std::memset(out, 0, static_cast<std::size_t>(p));
-        std::memset(out + q, full, static_cast<std::size_t>(m - q));
+        flats.put(out, 0, p, 0);
+        flats.put(out, q, m, full);
         return true;
     }
 
-    void walk_cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out) const noexcept {
+    void walk_cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out,
+                        flat_edges& flats) const noexcept {
         const double dy = std::fmax(static_cast<double>(fy), 0.0);
         const auto coverage = [&](std::int32_t x) {
             // fmax(fx, 0) without the library call: fx is never NaN here, and the sign of a
@@ -241,10 +266,9 @@ struct filled_shape {
         near.full = walk_to_first_true(near.full, near.rise, m,
                                        [&](std::int32_t x) { return coverage(x) >= 1.0f; });
         const spans::row_run ramp{fy, near.rise};
-        std::memset(out, pixel::alpha_byte(alpha_f * 0.0f), static_cast<std::size_t>(near.rise));
+        flats.put(out, 0, near.rise, pixel::alpha_byte(alpha_f * 0.0f));
         spans(&ramp, 1, near.full - near.rise, out + near.rise, 0);
-        std::memset(out + near.full, pixel::alpha_byte(alpha_f * 1.0f),
-                    static_cast<std::size_t>(m - near.full));
+        flats.put(out, near.full, m, pixel::alpha_byte(alpha_f * 1.0f));
     }
 };
 
@@ -274,14 +298,20 @@ struct outline_shape {
         std::int32_t centre = 0, rise = 0, full = 0, fall = 0, clear = 0;
     };
 
-    void cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out) const noexcept {
-        if (!cap_edges_in_window(fy, m, out)) walk_cap_edges(fy, m, near, out);
+    void cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out,
+                   flat_edges& flats) const noexcept {
+        flats.count = 0;
+        if (!cap_edges_in_window(fy, m, out, flats)) {
+            flats.count = 0;
+            walk_cap_edges(fy, m, near, out, flats);
+        }
     }
 
     // Fact 6: the bytes of a window around each estimated ramp (one window where they meet),
     // 0 before the first, alpha between them and 0 after the last, if the windows' own end bytes
     // show that. False if they do not (or the alpha wraps).
-    bool cap_edges_in_window(float fy, std::int32_t m, std::uint8_t* out) const noexcept {
+    bool cap_edges_in_window(float fy, std::int32_t m, std::uint8_t* out,
+                             flat_edges& flats) const noexcept {
         if (!(alpha_f >= 1.0f && alpha_f <= 255.0f)) return false;
         const double start = static_cast<double>(g.cx) - static_cast<double>(g.hx);
         const double outer = static_cast<double>(g.inner) + static_cast<double>(g.half);
@@ -313,13 +343,14 @@ struct outline_shape {
         }
         if (p1 > 0 && (out[p1] != 0 || !lit)) return false;
         if (q2 < m && (out[q2 - 1] != 0 || !lit)) return false;
-        std::memset(out, 0, static_cast<std::size_t>(p1));
-        if (two) std::memset(out + q1, full, static_cast<std::size_t>(p2 - q1));
-        std::memset(out + q2, 0, static_cast<std::size_t>(m - q2));
+        flats.put(out, 0, p1, 0);
+        if (two) flats.put(out, q1, p2, full);
+        flats.put(out, q2, m, 0);
         return true;
     }
 
-    void walk_cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out) const noexcept {
+    void walk_cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out,
+                        flat_edges& flats) const noexcept {
         // outline_distance for fy > 0, without the library calls: inside is +0 (fmaxf(fx, fy)
         // >= fy > 0), so d = outside - inner; fx is never NaN here, and the sign of a zero
         // fmax(fx, 0) is lost in its square.
@@ -345,11 +376,11 @@ struct outline_shape {
         const std::uint8_t zero = pixel::alpha_byte(alpha_f * 0.0f);
         const std::uint8_t full = pixel::alpha_byte(alpha_f * 1.0f);
         const spans::row_run outer{fy, e.rise}, inner{fy, e.fall};
-        std::memset(out, zero, static_cast<std::size_t>(e.rise));
+        flats.put(out, 0, e.rise, zero);
         spans(&outer, 1, e.full - e.rise, out + e.rise, 0);
-        std::memset(out + e.full, full, static_cast<std::size_t>(e.fall - e.full));
+        flats.put(out, e.full, e.fall, full);
         spans(&inner, 1, e.clear - e.fall, out + e.fall, 0);
-        std::memset(out + e.clear, zero, static_cast<std::size_t>(m - e.clear));
+        flats.put(out, e.clear, m, zero);
     }
 };
 
@@ -449,6 +480,7 @@ private:
         planned_row plan[max_chunk_rows];
         spans::row_run caps[max_chunk_rows], band_runs[max_chunk_rows];
         std::uint8_t band_bytes[max_chunk_rows];
+        flat_edges cap_flats[max_chunk_rows];  // of each cap's edge row
         std::int32_t cap_count = 0, band_count = 0;
     };
 
@@ -513,13 +545,14 @@ private:
         if (left < min_ramp_row) {
             // Short edges: every pixel, all rows in one call.
             shape_.spans(c.caps, c.cap_count, left, edges, w_);
+            for (std::int32_t k = 0; k < c.cap_count; ++k) c.cap_flats[k].count = 0;
         } else {
             // Long edges: only their ramps (fact 4), on the falling half; a pixel past it
             // (the one at lo, if lo is the split) is computed as it is.
             const std::int32_t m = std::min(left, columns_.split);
             for (std::int32_t k = 0; k < c.cap_count; ++k) {
                 std::uint8_t* const row = edges + k * std::ptrdiff_t{w_};
-                shape_.cap_edges(c.caps[k].fy, m, walk.ramps, row);
+                shape_.cap_edges(c.caps[k].fy, m, walk.ramps, row, c.cap_flats[k]);
                 const spans::row_run rest{c.caps[k].fy, m};
                 shape_.spans(&rest, 1, left - m, row + m, 0);
             }
@@ -566,7 +599,8 @@ private:
             if (row.what == planned_row::cap) {
                 const std::uint8_t* const row_edges = edges + row.slot * std::ptrdiff_t{w_};
                 const std::uint8_t run = cap_run.empty() ? 0 : row_edges[cap_run.lo];
-                const rows::row_alpha bytes{row_edges, cap_run.lo, cap_run.hi, run, mirror_columns_};
+                rows::row_alpha bytes{row_edges, cap_run.lo, cap_run.hi, run, mirror_columns_};
+                add_flats(bytes, c.cap_flats[row.slot]);
                 out_.write(y, bytes, w_);
                 if constexpr (copies_rows<Writer>) {
                     if (h_ <= max_mirrored_extent && h_ - 1 - y > y) out_.write(h_ - 1 - y, bytes, w_);
@@ -576,6 +610,25 @@ private:
             }
         }
         flush();
+    }
+
+    // A cap row with its edges' flat stretches; a last one that reaches the run with the run's
+    // byte becomes part of the run.
+    void add_flats(rows::row_alpha& row, const flat_edges& flats) const noexcept {
+        int count = flats.count;
+        if (count > 0 && row.hi > row.lo) {
+            const flat_edges::stretch& last = flats.stretches[count - 1];
+            if (last.hi >= row.lo && last.lo < row.lo && last.byte == row.run) {
+                row.lo = last.lo;
+                if (row.mirrored) row.hi = w_ - row.lo;
+                --count;
+            }
+        }
+        for (int k = 0; k < count; ++k) {
+            const flat_edges::stretch& f = flats.stretches[k];
+            row.flats[k] = {f.lo, f.hi, f.byte};
+        }
+        row.flat_count = count;
     }
 
     // The band rows whose run pixel has the coverage of the template's (the band row of least
