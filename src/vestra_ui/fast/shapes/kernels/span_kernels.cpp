@@ -56,6 +56,19 @@ void outline_scalar(const pixel::outline_geometry& g, float fy, float alpha_f, s
 
 // --- SSE2: 4 pixels per block ----------------------------------------------------------------
 
+// The first n (1 to 8) bytes of `bytes`, lowest first: one store for a whole block, bytes one by
+// one for a partial one rather than a library memcpy of variable size.
+inline void store_low_bytes(std::uint64_t bytes, std::uint8_t* out, std::int64_t n) noexcept {
+    if (n == 8) {
+        std::memcpy(out, &bytes, 8);
+    } else if (n == 4) {
+        const auto low = static_cast<std::uint32_t>(bytes);
+        std::memcpy(out, &low, 4);
+    } else {
+        for (std::int64_t k = 0; k < n; ++k) out[k] = static_cast<std::uint8_t>(bytes >> (8 * k));
+    }
+}
+
 // |float(x) - centre| - half_extent for x, x+1, x+2, x+3 (axis_offset).
 inline __m128 offsets4(std::int32_t x, __m128 centre, __m128 half_extent) noexcept {
     const __m128i xs = _mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3));
@@ -84,8 +97,7 @@ inline void store_bytes4(__m128 alpha_f, __m128 c, std::uint8_t* out, std::int64
     __m128i v = _mm_and_si128(_mm_cvttps_epi32(p), _mm_castps_si128(valid));
     v = _mm_and_si128(v, _mm_set1_epi32(0xFF));  // the low 8 bits
     v = _mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128());
-    const std::int32_t bytes = _mm_cvtsi128_si32(v);
-    std::memcpy(out, &bytes, room < 4 ? static_cast<std::size_t>(room) : 4);
+    store_low_bytes(static_cast<std::uint32_t>(_mm_cvtsi128_si32(v)), out, room < 4 ? room : 4);
 }
 
 // One row's run in blocks of 4. Inlined into the loops over rows, which hoist the constants.
@@ -190,12 +202,12 @@ VESTRA_AVX2 inline void store_bytes8(__m256 alpha_f, __m256 c, std::uint8_t* out
     __m256i v = _mm256_and_si256(_mm256_cvttps_epi32(p), _mm256_castps_si256(valid));
     v = _mm256_and_si256(v, _mm256_set1_epi32(0xFF));  // the low 8 bits
     const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-    const long long bytes = _mm_cvtsi128_si64(_mm_packus_epi16(words, words));
-    std::memcpy(out, &bytes, room < 8 ? static_cast<std::size_t>(room) : 8);
+    store_low_bytes(static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(words, words))),
+                    out, room < 8 ? room : 8);
 }
 
-// Each row in blocks of 8, its last 0 to 7 pixels in SSE2 blocks, which keeps that form in use
-// here too.
+// Each row in blocks of 8, the last one partial: a short run (most of a small shape's) is one
+// block, not two of SSE2.
 VESTRA_AVX2 void filled_avx2(const pixel::filled_geometry& g, float alpha_f, const row_run* runs,
                              std::int32_t count, std::int32_t n, std::uint8_t* out,
                              std::ptrdiff_t stride) noexcept {
@@ -209,7 +221,7 @@ VESTRA_AVX2 void filled_avx2(const pixel::filled_geometry& g, float alpha_f, con
         const __m256d dy = _mm256_max_pd(_mm256_set1_pd(static_cast<double>(fy)), zero);
         const __m256d dy2 = _mm256_mul_pd(dy, dy);
         std::int64_t i = 0;
-        for (; n - i >= 8; i += 8) {
+        for (; i < n; i += 8) {
             const std::int32_t x = static_cast<std::int32_t>(x0 + i);
             const __m256 fx = offsets8(x, cx, hx);
             const __m256d dx_lo = _mm256_max_pd(low_pd(fx), zero);
@@ -220,9 +232,8 @@ VESTRA_AVX2 void filled_avx2(const pixel::filled_geometry& g, float alpha_f, con
             const __m256 t = _mm256_sub_ps(dist, r);
             const __m256 cov =
                 to_ps(_mm256_sub_pd(half, low_pd(t)), _mm256_sub_pd(half, high_pd(t)));
-            store_bytes8(alpha, clamp8(cov), row + i, 8);
+            store_bytes8(alpha, clamp8(cov), row + i, n - i);
         }
-        filled_row_sse2(g, fy, alpha_f, static_cast<std::int32_t>(x0 + i), n - i, row + i);
     }
 }
 
@@ -243,7 +254,7 @@ VESTRA_AVX2 void outline_avx2(const pixel::outline_geometry& g, float alpha_f,
         const __m256d oy = _mm256_max_pd(_mm256_set1_pd(static_cast<double>(fy)), zero);
         const __m256d oy2 = _mm256_mul_pd(oy, oy);
         std::int64_t i = 0;
-        for (; n - i >= 8; i += 8) {
+        for (; i < n; i += 8) {
             const std::int32_t x = static_cast<std::int32_t>(x0 + i);
             const __m256 fx = offsets8(x, cx, hx);
             const __m256d ox_lo = _mm256_max_pd(low_pd(fx), zero);
@@ -260,9 +271,8 @@ VESTRA_AVX2 void outline_avx2(const pixel::outline_geometry& g, float alpha_f,
             const __m256 band = _mm256_sub_ps(_mm256_andnot_ps(sign, d), half_width);
             const __m256 cov =
                 to_ps(_mm256_sub_pd(half, low_pd(band)), _mm256_sub_pd(half, high_pd(band)));
-            store_bytes8(alpha, clamp8(cov), row + i, 8);
+            store_bytes8(alpha, clamp8(cov), row + i, n - i);
         }
-        outline_row_sse2(g, fy, alpha_f, static_cast<std::int32_t>(x0 + i), n - i, row + i);
     }
 }
 
