@@ -11,6 +11,7 @@
 // difference (the first is printed); 77: the processor lacks the path.
 //
 // Built from the kernel sources with VESTRA_KERNEL_TEST_PATHS defined (tests/test_kernel_paths.py).
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -143,7 +144,7 @@ bool agrees(const shape& s, const layout& l, std::vector<std::uint8_t>& fast,
 // Shapes that reach each path of the row kernels: tiny and odd/even sizes, pills and circles
 // (corners of half the surface, exact halves), one-pixel strokes and strokes wider than the
 // shape, very wide rows (beyond the stack scratch) and very tall shapes, fractional and huge
-// widths, and alphas that wrap.
+// widths, alphas that wrap, and surfaces larger than the cache.
 std::vector<shape> table() {
     const k::paint plain{10, 20, 30, 255}, wraps{250, 128, 3, 300};
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -165,6 +166,12 @@ std::vector<shape> table() {
     }
     for (const float width : {nan, inf, -inf, -3.0f, 3e38f}) {
         out.push_back({true, 23, 14, 5, width, plain});
+    }
+    // Beyond 16 MiB of pixels, where rows are streamed past the cache: rows made in a cached row,
+    // and rows too wide for it written in place.
+    for (const auto& [w, h, r] : {std::array{2050, 2050, 1025}, std::array{4100, 1030, 40}}) {
+        out.push_back({false, w, h, r, 0.0f, plain});
+        for (const float width : {1.0f, 2.5f}) out.push_back({true, w, h, r, width, plain});
     }
     return out;
 }

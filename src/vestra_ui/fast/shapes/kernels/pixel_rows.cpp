@@ -4,6 +4,12 @@
 #include <bit>
 #include <cstring>
 
+#include <unistd.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "kernel_paths.hpp"
 
 namespace vestra::kernels::rows {
@@ -136,14 +142,62 @@ void write_words_baseline(pixel_word* out, const row_alpha& row, std::int32_t w,
 }
 #endif
 
+#if defined(__x86_64__)
+// out[0, n) = words[0, n), n >= 8, by stores that bypass the cache for all but the first and
+// last 16 bytes (at any alignment of out, those are plain stores that overlap the streamed ones
+// with the same bytes).
+void stream_words(std::uint8_t* out, const std::uint32_t* words, std::int32_t n) noexcept {
+    const auto* in = reinterpret_cast<const std::uint8_t*>(words);
+    const std::size_t bytes = static_cast<std::size_t>(n) * 4;
+    const auto load = [&](std::size_t i) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), load(0));
+    const std::size_t start = 16 - (reinterpret_cast<std::uintptr_t>(out) & 15);
+    for (std::size_t i = start; i + 16 <= bytes; i += 16) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), load(i));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + bytes - 16), load(bytes - 16));
+}
+#endif
+
+// Past this many bytes a surface is taken to outgrow the last-level cache. That is the cache's
+// size as the system reports it, but at most 16 MiB: the reported size is the whole chip's (480
+// MiB on the machine this was tuned on), shared by all of its cores, where one core's writes
+// keep only a few MiB. Measured there against a memset of the same bytes: at 1920x1080 (8 MiB)
+// cached stores take 1.0-1.3x its time and streamed ones 3-4x; at 4096x4096 (64 MiB) cached
+// ones take 1.0-1.2x and streamed ones 0.7-1.1x.
+std::size_t last_level_cache_bytes() noexcept {
+    static const std::size_t bytes = [] {
+        constexpr std::size_t most = std::size_t{16} << 20;
+        const long l3 = sysconf(_SC_LEVEL3_CACHE_SIZE);
+        return l3 > 0 ? std::min(static_cast<std::size_t>(l3), most) : most;
+    }();
+    return bytes;
+}
+
 }  // namespace
 
 void word_rows::write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept {
     pixel_word* const out = reinterpret_cast<pixel_word*>(origin + y * pitch);
 #if defined(__x86_64__)
+    if (streaming && w >= 8 && w <= max_streamed_words) {
+        alignas(64) std::uint32_t made[max_streamed_words];
+        pixel_word* const row_words = reinterpret_cast<pixel_word*>(made);
+        if (wide) write_words_avx2(row_words, row, w, colour, alpha_shift);
+        else write_words_baseline(row_words, row, w, colour, alpha_shift);
+        stream_words(origin + y * pitch, made, w);
+        return;
+    }
     if (wide) return write_words_avx2(out, row, w, colour, alpha_shift);
 #endif
     write_words_baseline(out, row, w, colour, alpha_shift);
+}
+
+void word_rows::finish() const noexcept {
+#if defined(__x86_64__)
+    if (streaming) _mm_sfence();
+#endif
 }
 
 void word_rows::copy(std::int32_t from, std::int32_t to, std::int32_t lo, std::int32_t hi,
@@ -163,6 +217,17 @@ void word_rows::copy(std::int32_t from, std::int32_t to, std::int32_t lo, std::i
 
 void word_rows::write_equal(std::int32_t y0, std::int32_t y1, const row_alpha& row,
                             std::int32_t w) const noexcept {
+#if defined(__x86_64__)
+    if (streaming && w >= 8 && w <= max_streamed_words) {
+        // The row made once, streamed to each of the rows.
+        alignas(64) std::uint32_t made[max_streamed_words];
+        pixel_word* const row_words = reinterpret_cast<pixel_word*>(made);
+        if (wide) write_words_avx2(row_words, row, w, colour, alpha_shift);
+        else write_words_baseline(row_words, row, w, colour, alpha_shift);
+        for (std::int32_t y = y0; y < y1; ++y) stream_words(origin + y * pitch, made, w);
+        return;
+    }
+#endif
     write(y0, row, w);
     if (pitch != std::ptrdiff_t{4} * w) {
         // Rows apart: a narrow row is as cheap to copy, a wide one is mostly its run.
@@ -213,6 +278,8 @@ std::optional<word_rows> find_word_rows(const rgb_plane& rgb, const alpha_plane&
 #endif
     rows.origin = reinterpret_cast<std::uint8_t*>(first);
     rows.pitch = pitch;
+    const std::size_t span = static_cast<std::size_t>(pitch < 0 ? -pitch : pitch);
+    rows.streaming = span * static_cast<std::size_t>(h) > last_level_cache_bytes();
     rows.colour = word_with_byte(static_cast<unsigned>(offsets[0]), colour.red) |
                   word_with_byte(static_cast<unsigned>(offsets[1]), colour.green) |
                   word_with_byte(static_cast<unsigned>(offsets[2]), colour.blue);

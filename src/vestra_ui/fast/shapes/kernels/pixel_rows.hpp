@@ -43,6 +43,9 @@ struct word_rows {
     std::uint32_t colour;  // the colour bytes in their places, 0 in the alpha byte
     unsigned alpha_shift;  // where the alpha byte sits in the word
     bool wide = false;     // write with AVX2
+    // The surface is larger than the last-level cache: rows are made in a cached row and sent
+    // out with stores that bypass the cache, which would only evict the row for nothing.
+    bool streaming = false;
 
     void write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept;
     // Row `to` becomes a copy of row `from`, already written, whose words in [lo, hi) are all
@@ -52,7 +55,13 @@ struct word_rows {
     // Rows y0 to y1 - 1 all become `row`.
     void write_equal(std::int32_t y0, std::int32_t y1, const row_alpha& row,
                      std::int32_t w) const noexcept;
+    // After the last row: streamed stores are ordered before anything that follows.
+    void finish() const noexcept;
 };
+
+// Rows up to this many words are made in a cached row when streaming; wider ones are written
+// in place.
+constexpr std::int32_t max_streamed_words = 4096;
 
 // The word layout of the two planes, worked out from the byte addresses and strides of the
 // four bytes of a pixel (never from an assumed channel order); none for any other layout.

@@ -741,6 +741,7 @@ bool draw(const Shape& shape, const rgb_plane& rgb, const alpha_plane& alpha, st
     scratch.band_edges = scratch.cap_edges + scratch.chunk_rows * row_bytes;
     if (const auto words = rows::find_word_rows(rgb, alpha, w, h, colour)) {
         row_kernel(shape, *words, w, h, scratch).run();
+        words->finish();
     } else {
         const rows::strided_rows bytes{rgb, alpha, colour};
         row_kernel(shape, bytes, w, h, scratch).run();
