@@ -184,6 +184,14 @@ def test_large_corners(layout, w, h, radius):
         assert_matches(outline(w, h, radius, width, (5, 6, 7, 255), layout))
 
 
+@pytest.mark.parametrize("w, h, radius", [(2050, 2050, 1025), (4100, 1030, 40)])
+def test_surfaces_beyond_the_cache(w, h, radius):
+    # Over 16 MiB of pixels: rows go out past the cache, made in a cached row first where they
+    # fit one (2050 words) and written in place where they do not (4100).
+    assert_matches(filled(w, h, radius, (5, 6, 7, 255), "pygame words"))
+    assert_matches(outline(w, h, radius, 2.5, (5, 6, 7, 200), "pygame words"))
+
+
 # Random shapes through a word layout and a byte layout, beyond the tables above.
 SHAPES = settings(max_examples=120, deadline=None, derandomize=True)
 extents = st.integers(1, 90)
