@@ -124,8 +124,12 @@ std::int32_t walk_to_first_true(std::int32_t guess, std::int32_t lo, std::int32_
     return x;
 }
 
+// How far in distance beyond the anti-aliased half pixel a ramp's window reaches, for the
+// rounding of the offsets.
+constexpr double ramp_margin = 0.5 + 1.0 / 64;
+
 // A pixel index estimated in double, limited to [lo, hi] (lo for NaN): never converted out of
-// range.
+// range. Truncated, which for the values above lo is their floor.
 std::int32_t estimated_index(double v, std::int32_t lo, std::int32_t hi) noexcept {
     if (!(v > lo)) return lo;
     if (v >= hi) return hi;
@@ -192,12 +196,21 @@ struct flat_edges {
         std::uint8_t byte;
     } stretches[rows::max_flat_stretches];
     int count;
+    bool bytes_needed;  // the writer reads the flat bytes too (the byte-by-byte writer does)
 
     // out[lo, hi) = byte, noted as a stretch.
     void put(std::uint8_t* out, std::int32_t lo, std::int32_t hi, std::uint8_t byte) noexcept {
         if (hi <= lo) return;
-        std::memset(out + lo, byte, static_cast<std::size_t>(hi - lo));
+        if (bytes_needed) std::memset(out + lo, byte, static_cast<std::size_t>(hi - lo));
         stretches[count++] = {lo, hi, byte};
+    }
+
+    // The byte at x: its stretch's, else out[x].
+    std::uint8_t at(const std::uint8_t* out, std::int32_t x) const noexcept {
+        for (int k = 0; k < count; ++k) {
+            if (x >= stretches[k].lo && x < stretches[k].hi) return stretches[k].byte;
+        }
+        return out[x];
     }
 };
 
@@ -242,8 +255,8 @@ struct filled_shape {
         if (!(alpha_f >= 1.0f && alpha_f <= 255.0f)) return false;
         const double start = static_cast<double>(g.cx) - static_cast<double>(g.hx);
         const double r = static_cast<double>(g.r);
-        const std::int32_t p = estimated_index(std::floor(start - reach(r + 1.0, fy)) - 1.0, 0, m - 1);
-        const std::int32_t q = estimated_index(std::ceil(start - reach(r - 1.0, fy)) + 2.0, p + 1, m);
+        const std::int32_t p = estimated_index(start - reach(r + ramp_margin, fy) - 1.0, 0, m - 1);
+        const std::int32_t q = estimated_index(start - reach(r - ramp_margin, fy) + 2.0, p + 1, m);
         const spans::row_run window{fy, p};
         spans(&window, 1, q - p, out + p, 0);
         const std::uint8_t full = static_cast<std::uint8_t>(alpha_f);
@@ -317,10 +330,10 @@ struct outline_shape {
         const double outer = static_cast<double>(g.inner) + static_cast<double>(g.half);
         const double inner = static_cast<double>(g.inner) - static_cast<double>(g.half);
         const auto low = [&](double distance, std::int32_t lo, std::int32_t hi) {
-            return estimated_index(std::floor(start - reach(distance + 1.0, fy)) - 1.0, lo, hi);
+            return estimated_index(start - reach(distance + ramp_margin, fy) - 1.0, lo, hi);
         };
         const auto high = [&](double distance, std::int32_t lo, std::int32_t hi) {
-            return estimated_index(std::ceil(start - reach(distance - 1.0, fy)) + 2.0, lo, hi);
+            return estimated_index(start - reach(distance - ramp_margin, fy) + 2.0, lo, hi);
         };
         const std::uint8_t full = static_cast<std::uint8_t>(alpha_f);
         const std::int32_t p1 = low(outer, 0, m - 1);
@@ -552,6 +565,7 @@ private:
             const std::int32_t m = std::min(left, columns_.split);
             for (std::int32_t k = 0; k < c.cap_count; ++k) {
                 std::uint8_t* const row = edges + k * std::ptrdiff_t{w_};
+                c.cap_flats[k].bytes_needed = !copies_rows<Writer>;
                 shape_.cap_edges(c.caps[k].fy, m, walk.ramps, row, c.cap_flats[k]);
                 const spans::row_run rest{c.caps[k].fy, m};
                 shape_.spans(&rest, 1, left - m, row + m, 0);
@@ -598,7 +612,8 @@ private:
             flush();
             if (row.what == planned_row::cap) {
                 const std::uint8_t* const row_edges = edges + row.slot * std::ptrdiff_t{w_};
-                const std::uint8_t run = cap_run.empty() ? 0 : row_edges[cap_run.lo];
+                const std::uint8_t run =
+                    cap_run.empty() ? 0 : c.cap_flats[row.slot].at(row_edges, cap_run.lo);
                 rows::row_alpha bytes{row_edges, cap_run.lo, cap_run.hi, run, mirror_columns_};
                 add_flats(bytes, c.cap_flats[row.slot]);
                 out_.write(y, bytes, w_);
