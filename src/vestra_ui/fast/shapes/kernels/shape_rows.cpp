@@ -1,7 +1,7 @@
 // Which pixels are equal, and why.
 //
 // Both shapes give pixel (x, y) the byte V(fx(x), fy(y)) of the two axis offsets
-// fx = |x - cx| - hx and fy = |y - cy| - hy (single precision). Three facts decide which bytes
+// fx = |x - cx| - hx and fy = |y - cy| - hy (single precision). These facts decide which bytes
 // need computing; each follows from the order of operations in shape_pixel.hpp:
 //
 //  1. Mirror. For n <= 2^24 the offset of i equals the offset of n - 1 - i bit for bit: i and
@@ -55,15 +55,17 @@
 //     bytes do not show this, the row is walked as in fact 4.
 //
 // So a row is: edge bytes outside a run [lo, hi), one byte inside it. Rows with fy > 0 (the
-// caps) compute their edges, x < lo with the vector spans and x >= hi as their mirror, and the
-// pixel at lo with them, which is their run byte when the run is not empty; rows of the band
-// take their edges from one template row, the band row with the least fy, and their run byte
-// from one pixel of the run itself. Where the rows are words in separate memory, the mirrored
-// lower caps are copied from the upper ones, their long runs stored rather than copied; so are
-// the outline's band rows of narrow shapes, mirrored or with the same run and row key as the
-// row above them (so the same bytes). Consecutive band rows of a chunk that come out the same
+// caps) compute their edges, x < lo (only their ramps where the edges are long, facts 4 and 6)
+// and x >= hi as their mirror, and the pixel at lo with them, which is their run byte when the
+// run is not empty; the stretches of coverage 0 and 1 go to the writer as runs of one word.
+// Rows of the band take their edges from one template row, the band row with the least fy, and
+// their run byte from one pixel of the run itself. Where the rows are words in separate memory,
+// the mirrored lower caps are written with the upper ones from the same edges; the outline's
+// band rows of narrow shapes are copied, mirrored or with the same run and row key as the row
+// above them (so the same bytes), their long runs stored rather than copied. Consecutive band rows of a chunk that come out the same
 // once widened (the same run and run byte) are one row written once and repeated, and so are
-// the filled band rows, all equal and one interval of rows.
+// the filled band rows, all equal and one interval of rows, and the outline's deep band rows
+// (fact 5).
 //
 // Rows go in chunks of consecutive rows: the edges of all of a chunk's caps, and the run bytes
 // of its band rows, come from one call of the span kernels each, before any row of it is
