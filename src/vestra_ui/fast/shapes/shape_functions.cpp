@@ -5,6 +5,7 @@
 
 #include "kernels/shape_kernels.hpp"
 #include "shell/conversions.hpp"
+#include "shell/interpreter_lock.hpp"
 #include "shell/module_state.hpp"
 #include "shell/owned_ref.hpp"
 #include "shell/traceback_entry.hpp"
@@ -71,7 +72,10 @@ owned_ref new_surface(std::int32_t w, std::int32_t h) {
     return owned_ref::steal(PyObject_Vectorcall(surface_type.get(), call_args, 2, nullptr));
 }
 
-// The pair of views over one surface, released colour first on every exit.
+// The pair of views over one surface, released colour first on every exit. Declared before
+// the surface in each routine, so that a failure drops the surface first and then releases
+// the views. Releasing a view can run the exporter's Python code; without the lock this
+// thread is being ended at exit, and the views are leaked.
 struct surface_views {
     pixel_view rgb;
     pixel_view alpha;
@@ -80,7 +84,8 @@ struct surface_views {
     surface_views() = default;
     surface_views(const surface_views&) = delete;
     surface_views& operator=(const surface_views&) = delete;
-    ~surface_views() {
+    ~surface_views() noexcept(false) {
+        if (!thread_holds_interpreter_lock()) return;
         release_view(rgb, rgb_line);
         release_view(alpha, alpha_line);
     }
@@ -202,18 +207,17 @@ template <typename Kernel>
 void run_unlocked(const surface_views& views, Kernel kernel) {
     const kernels::rgb_plane rgb = rgb_plane_of(views.rgb);
     const kernels::alpha_plane alpha = alpha_plane_of(views.alpha);
-    PyThreadState* released = PyEval_SaveThread();
-    kernel(rgb, alpha);
-    PyEval_RestoreThread(released);
+    run_without_interpreter_lock([&]() noexcept { kernel(rgb, alpha); });
 }
 
 }  // namespace
 
-PyObject* draw_filled_rounded_rect(PyObject* size, std::int32_t radius, PyObject* color) noexcept {
+PyObject* draw_filled_rounded_rect(PyObject* size, std::int32_t radius, PyObject* color) {
     constexpr const char* fn = filled_qualified_name;
     const step_lines& line = filled_lines;
     int failed_line = 0;
 
+    surface_views views;  // before the surface: on failure the surface goes first
     std::int32_t w = 0, h = 0, r = 0;
     owned_ref surface = surface_for(size, radius, line, w, h, r, failed_line);
     if (!surface) return fail(fn, failed_line);
@@ -230,7 +234,6 @@ PyObject* draw_filled_rounded_rect(PyObject* size, std::int32_t radius, PyObject
     if (!read_alpha(color, paint.alpha)) return fail(fn, line.alpha);
     if (paint.alpha == 0) return surface.release();  // fully transparent, as created
 
-    surface_views views;
     if (!take_views(surface.get(), w, h, line, views, failed_line)) return fail(fn, failed_line);
     if (!read_channels(color, paint, line, failed_line)) return fail(fn, failed_line);
 
@@ -241,16 +244,16 @@ PyObject* draw_filled_rounded_rect(PyObject* size, std::int32_t radius, PyObject
 }
 
 PyObject* draw_outlined_rounded_rect(PyObject* size, std::int32_t radius, float width,
-                                     PyObject* color) noexcept {
+                                     PyObject* color) {
     constexpr const char* fn = outline_qualified_name;
     const step_lines& line = outline_lines;
     int failed_line = 0;
 
+    surface_views views;  // before the surface: on failure the surface goes first
     std::int32_t w = 0, h = 0, r = 0;
     owned_ref surface = surface_for(size, radius, line, w, h, r, failed_line);
     if (!surface) return fail(fn, failed_line);
 
-    surface_views views;
     if (!take_views(surface.get(), w, h, line, views, failed_line)) return fail(fn, failed_line);
 
     // Unlike the filled shape, the colour is read only once both views exist.
