@@ -16,6 +16,9 @@ import textwrap
 
 import pytest
 
+# Imported here first, so that an editable install rebuilds once, not in every process below.
+from vestra_ui.fast.shapes import fast_shapes  # noqa: F401
+
 EXIT_STATUS = 3
 
 PRELUDE = """

@@ -86,7 +86,7 @@ struct surface_views {
     surface_views(const surface_views&) = delete;
     surface_views& operator=(const surface_views&) = delete;
     ~surface_views() noexcept(false) {
-        if (!thread_holds_interpreter_lock()) return;
+        if (!guard_may_release()) return;
         release_view(rgb, rgb_line);
         release_view(alpha, alpha_line);
     }

@@ -51,7 +51,7 @@ public:
     // Dropping the holder releases the buffer, which can run the exporter's Python code;
     // without the lock this thread is being ended at exit and the holder is leaked.
     ~holder_ref() noexcept(false) {
-        if (holder_ != nullptr && thread_holds_interpreter_lock()) drop_reference(holder_);
+        if (holder_ != nullptr && guard_may_release()) drop_reference(holder_);
     }
     buffer_holder* get() const noexcept { return holder_; }
     [[nodiscard]] buffer_holder* release() noexcept { return std::exchange(holder_, nullptr); }
