@@ -250,7 +250,7 @@ private:
     const char* p_;
     Py_ssize_t offset_ = 0;  // bytes described before the item
     int group_depth_ = 0;
-    repeated_group repeated_[max_repeated_depth] = {};
+    repeated_group repeated_[max_repeated_depth];  // read only below repeated_depth_
     int repeated_depth_ = 0;
     bool have_item_ = false;
     char item_code_ = '\0';
