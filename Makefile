@@ -22,7 +22,7 @@ $(VENV)/bin/python:
 # build tools live in the environment and build isolation is off.
 $(STAMP): $(VENV)/bin/python pyproject.toml
 	$(PY) -m pip install --quiet --upgrade pip
-	$(PY) -m pip install --quiet "meson-python>=0.16,<0.23" "meson>=1.4" ninja "numpy>=2.0,<3"
+	$(PY) -m pip install --quiet "meson-python>=0.18,<0.23" "meson>=1.4" ninja "numpy>=2.0,<3"
 	$(PY) -m pip install --quiet --no-build-isolation \
 		-Cbuild-dir=$(BUILD_DIR) -e ".[test,$(PYGAME)]"
 	rm -f $(VENV)/.installed-*
