@@ -8,6 +8,7 @@ argument.
 
 from __future__ import annotations
 
+import itertools
 import math
 from collections.abc import Iterable
 from numbers import Integral, Real
@@ -17,6 +18,9 @@ import pygame
 # The native side converts sizes and radii to 32-bit signed integers.
 INT32_MAX = 2**31 - 1
 
+# pygame-ce also has FRect; pygame has only Rect.
+_RECT_TYPES = (pygame.Rect, getattr(pygame, "FRect", pygame.Rect))
+
 SizeLike = Iterable[float]
 ColorLike = pygame.Color | str | Iterable[int]
 
@@ -25,10 +29,16 @@ def _type_name(value: object) -> str:
     return type(value).__name__
 
 
-def _items(name: str, value: object, expected: str) -> tuple[object, ...]:
+def _items(name: str, value: object, expected: str, most: int) -> tuple[object, ...]:
     if isinstance(value, (str, bytes)) or not isinstance(value, Iterable):
         raise TypeError(f"{name} must be {expected}, got {_type_name(value)}")
-    return tuple(value)
+    # One item past the most that is ever right is enough to refuse, so an endless iterable is
+    # never read to the end.
+    return tuple(itertools.islice(value, most + 1))
+
+
+def _count(items: tuple[object, ...], most: int) -> str:
+    return f"more than {most}" if len(items) > most else str(len(items))
 
 
 def _real(name: str, value: object) -> float | int:
@@ -40,13 +50,15 @@ def _real(name: str, value: object) -> float | int:
 
 def size_pair(size: object) -> tuple[int, int]:
     """(width, height) as two ints; floats truncate toward zero, as in `pygame.Surface`."""
-    items = _items("size", size, "a (width, height) pair")
+    if isinstance(size, _RECT_TYPES):
+        size = size.size
+    items = _items("size", size, "a (width, height) pair", 2)
     if len(items) != 2:
-        raise ValueError(f"size must have 2 items (width, height), got {len(items)}")
+        raise ValueError(f"size must have 2 items (width, height), got {_count(items, 2)}")
     pair = []
     for item in items:
         number = _real("size item", item)
-        if not math.isfinite(number) or number < 0 or number > INT32_MAX:
+        if isinstance(number, float) and not math.isfinite(number) or number < 0 or number > INT32_MAX:
             raise ValueError(f"size items must be finite, from 0 to {INT32_MAX}, got {number!r}")
         pair.append(int(number))
     return pair[0], pair[1]
@@ -55,7 +67,7 @@ def size_pair(size: object) -> tuple[int, int]:
 def corner_radius(radius: object) -> int:
     """A radius as an int; anything past the 32-bit range (infinity too) means fully rounded."""
     number = _real("radius", radius)
-    if math.isnan(number) or number < 0:
+    if isinstance(number, float) and math.isnan(number) or number < 0:
         raise ValueError(f"radius must not be negative or NaN, got {number!r}")
     # The native side limits the radius to half the size anyway, so this loses nothing.
     return INT32_MAX if number >= INT32_MAX else int(number)
@@ -63,7 +75,8 @@ def corner_radius(radius: object) -> int:
 
 def stroke_width(width: object) -> float:
     number = _real("width", width)
-    if not math.isfinite(number) or number < 0:
+    # An int past the float range is refused like infinity, not with float()'s OverflowError.
+    if isinstance(number, int) and number > 2**1024 or not math.isfinite(number) or number < 0:
         raise ValueError(f"width must be finite and not negative, got {number!r}")
     return float(number)
 
@@ -75,9 +88,9 @@ def rgba(color: object) -> tuple[int, int, int, int]:
             color = pygame.Color(color)
         except ValueError:
             raise ValueError(f"color name {color!r} is not known to pygame") from None
-    items = _items("color", color, "a pygame.Color, a colour name or 3 or 4 channel values")
+    items = _items("color", color, "a pygame.Color, a colour name or 3 or 4 channel values", 4)
     if len(items) not in (3, 4):
-        raise ValueError(f"color must have 3 or 4 channels, got {len(items)}")
+        raise ValueError(f"color must have 3 or 4 channels, got {_count(items, 4)}")
     channels = []
     for item in items:
         if isinstance(item, bool) or not isinstance(item, Integral):
