@@ -1,0 +1,192 @@
+#include "values/size_value.hpp"
+
+#include <cmath>
+
+#include "shell/owned_ref.hpp"
+
+namespace vestra::shapes::values {
+
+namespace {
+
+using vestra::shapes::owned_ref;
+
+constexpr Py_ssize_t size_items = 2;
+
+const char* type_name(PyObject* value) { return Py_TYPE(value)->tp_name; }
+
+// An attribute of an imported module, kept for the life of the process (one interpreter per
+// process uses these units). Null with an exception set when it cannot be had; tried again on the
+// next call then.
+PyObject* cached_attribute(PyObject** slot, const char* module, const char* name) {
+    if (*slot == nullptr) {
+        owned_ref imported = owned_ref::steal(PyImport_ImportModule(module));
+        if (!imported) return nullptr;
+        *slot = PyObject_GetAttrString(imported.get(), name);
+    }
+    return *slot;
+}
+
+// 1 when `value` is an instance of numbers.Integral (or numbers.Real), 0 when not, -1 with an
+// exception set. For the number types that are neither int nor float: NumPy's scalars, Fraction,
+// Decimal and the like.
+int is_integral(PyObject* value) {
+    static PyObject* integral = nullptr;
+    PyObject* abc = cached_attribute(&integral, "numbers", "Integral");
+    return abc == nullptr ? -1 : PyObject_IsInstance(value, abc);
+}
+
+int is_real(PyObject* value) {
+    static PyObject* real = nullptr;
+    PyObject* abc = cached_attribute(&real, "numbers", "Real");
+    return abc == nullptr ? -1 : PyObject_IsInstance(value, abc);
+}
+
+bool fill_integer(PyObject* integer, real_number* out) {
+    out->integral = true;
+    out->integer = PyLong_AsLongLongAndOverflow(integer, &out->overflow);
+    return !(out->integer == -1 && PyErr_Occurred());
+}
+
+// pygame's rectangle types, whose size is taken; FRect exists in pygame-ce only. pygame is
+// imported by the caller before any size is read, so looking it up imports nothing new.
+bool is_pygame_rect(PyObject* value, bool* rect) {
+    static PyObject* rect_type = nullptr;
+    static PyObject* frect_type = nullptr;
+    static bool loaded = false;
+    if (!loaded) {
+        if (cached_attribute(&rect_type, "pygame", "Rect") == nullptr) return false;
+        owned_ref pygame = owned_ref::steal(PyImport_ImportModule("pygame"));
+        if (!pygame) return false;
+        if (PyObject_GetOptionalAttrString(pygame.get(), "FRect", &frect_type) < 0) return false;
+        loaded = true;
+    }
+    *rect = PyObject_TypeCheck(value, reinterpret_cast<PyTypeObject*>(rect_type)) ||
+            (frect_type != nullptr && PyType_Check(frect_type) &&
+             PyObject_TypeCheck(value, reinterpret_cast<PyTypeObject*>(frect_type)));
+    return true;
+}
+
+bool refuse_item(const real_number& number) {
+    PyErr_Format(PyExc_ValueError, "size items must be finite, from 0 to %d, got %R", int32_max,
+                 number.object);
+    return false;
+}
+
+bool read_size_item(PyObject* item, std::int32_t* out) {
+    real_number number;
+    if (!read_real(item, "size item", &number)) return false;
+    const std::int64_t value = number.in_int32_range();
+    if (value < 0) return refuse_item(number);
+    *out = static_cast<std::int32_t>(value);
+    return true;
+}
+
+bool wrong_count(const char* count) {
+    PyErr_Format(PyExc_ValueError, "size must have 2 items (width, height), got %s", count);
+    return false;
+}
+
+bool parse_items(PyObject* const* items, Py_ssize_t count, size_wh* out) {
+    if (count != size_items) {
+        char text[32];
+        PyOS_snprintf(text, sizeof text, "%zd", count);
+        return wrong_count(text);
+    }
+    return read_size_item(items[0], &out->w) && read_size_item(items[1], &out->h);
+}
+
+// Any other iterable: at most one item past the two that are right, so an endless one stops.
+bool parse_iterable(PyObject* value, size_wh* out) {
+    owned_ref iterator = owned_ref::steal(PyObject_GetIter(value));
+    if (!iterator) return false;
+    owned_ref items[size_items + 1];
+    Py_ssize_t count = 0;
+    while (count <= size_items) {
+        items[count] = owned_ref::steal(PyIter_Next(iterator.get()));
+        if (!items[count]) {
+            if (PyErr_Occurred()) return false;
+            break;
+        }
+        ++count;
+    }
+    if (count > size_items) return wrong_count("more than 2");
+    PyObject* borrowed[size_items] = {items[0].get(), items[1].get()};
+    return parse_items(borrowed, count, out);
+}
+
+bool exact_int_item(PyObject* item, std::int32_t* out) {
+    if (!PyLong_CheckExact(item)) return false;
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(item, &overflow);
+    if (overflow != 0 || value < 0 || value > int32_max) return false;
+    *out = static_cast<std::int32_t>(value);
+    return true;
+}
+
+}  // namespace
+
+std::int64_t real_number::in_int32_range() const noexcept {
+    if (integral) return overflow == 0 && integer >= 0 && integer <= int32_max ? integer : -1;
+    if (!std::isfinite(floating) || floating < 0.0 || floating > int32_max) return -1;
+    return static_cast<std::int64_t>(floating);  // in range: truncation toward zero is defined
+}
+
+bool read_real(PyObject* value, const char* name, real_number* out) {
+    if (PyLong_CheckExact(value)) {
+        out->object = Py_NewRef(value);
+        return fill_integer(value, out);
+    }
+    if (PyFloat_CheckExact(value)) {
+        out->object = Py_NewRef(value);
+        out->floating = PyFloat_AS_DOUBLE(value);
+        return true;
+    }
+    // bool is an int to Python but never a size, radius or width anyone meant.
+    if (!PyBool_Check(value)) {
+        const int integral = is_integral(value);
+        if (integral < 0) return false;
+        if (integral) {
+            out->object = PyNumber_Long(value);
+            return out->object != nullptr && fill_integer(out->object, out);
+        }
+        const int real = is_real(value);
+        if (real < 0) return false;
+        if (real) {
+            out->object = PyNumber_Float(value);
+            if (out->object == nullptr) return false;
+            out->floating = PyFloat_AS_DOUBLE(out->object);
+            return true;
+        }
+    }
+    PyErr_Format(PyExc_TypeError, "%s must be a number, got %s", name, type_name(value));
+    return false;
+}
+
+bool parse_size(PyObject* value, size_wh* out, bool* reuse) {
+    *reuse = false;
+    if (PyTuple_CheckExact(value) && PyTuple_GET_SIZE(value) == size_items &&
+        exact_int_item(PyTuple_GET_ITEM(value, 0), &out->w) &&
+        exact_int_item(PyTuple_GET_ITEM(value, 1), &out->h)) {
+        *reuse = true;
+        return true;
+    }
+    if (PyTuple_CheckExact(value) || PyList_CheckExact(value)) {
+        // A list may change under a size item's conversion: hold its items while reading them.
+        owned_ref items = owned_ref::steal(PySequence_Tuple(value));
+        if (!items) return false;
+        return parse_items(&PyTuple_GET_ITEM(items.get(), 0), PyTuple_GET_SIZE(items.get()), out);
+    }
+    bool rect = false;
+    if (!is_pygame_rect(value, &rect)) return false;
+    if (rect) {
+        owned_ref size = owned_ref::steal(PyObject_GetAttrString(value, "size"));
+        return size && parse_iterable(size.get(), out);
+    }
+    if (PyUnicode_Check(value) || PyBytes_Check(value) || Py_TYPE(value)->tp_iter == nullptr) {
+        PyErr_Format(PyExc_TypeError, "size must be a (width, height) pair, got %s", type_name(value));
+        return false;
+    }
+    return parse_iterable(value, out);
+}
+
+}  // namespace vestra::shapes::values
