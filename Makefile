@@ -6,7 +6,11 @@ BUILD_DIR ?= build/$(notdir $(VENV))
 PYGAME    ?= pygame
 PY        := $(VENV)/bin/python
 STAMP     := $(VENV)/.installed-$(PYGAME)
+# Without a display (CI, a terminal on a server) SDL gets its dummy video driver; with one, the
+# demo's --show opens a real window.
+ifeq ($(strip $(DISPLAY)$(WAYLAND_DISPLAY)),)
 export SDL_VIDEODRIVER ?= dummy
+endif
 export PYGAME_HIDE_SUPPORT_PROMPT ?= 1
 
 .PHONY: install test clean

@@ -22,6 +22,7 @@ NEEDED_TOP = ["LICENSE", "README.md", "pyproject.toml", "meson.build", "Makefile
 NEEDED_IN_WHEEL = [
     f"{PACKAGE}/__init__.py",
     f"{PACKAGE}/__init__.pyi",
+    f"{PACKAGE}/_public.pyi",
     f"{PACKAGE}/fast_shapes.pyi",
     f"{PACKAGE}/py.typed",
 ]

@@ -11,7 +11,12 @@ does numpy before pygame and reports a missing pygame itself. Both load on the f
 
 from __future__ import annotations
 
+from typing import TYPE_CHECKING
+
 from ._public import rounded_rect, rounded_rect_outline
+
+if TYPE_CHECKING:
+    from ._public import ColorLike, SizeLike
 
 __all__ = ["ColorLike", "SizeLike", "rounded_rect", "rounded_rect_outline"]
 
