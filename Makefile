@@ -36,7 +36,7 @@ test: $(STAMP)
 	$(PY) -m pytest $(PYTEST_ARGS)
 
 clean:
-	rm -rf build .venv* .pytest_cache .hypothesis
+	rm -rf build dist .venv* .pytest_cache .hypothesis
 
 # Further targets (benchmarks, sanitizers, demo) live in their own files.
 -include mk/*.mk
