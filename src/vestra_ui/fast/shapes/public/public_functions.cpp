@@ -41,10 +41,11 @@ owned_ref radius_argument(PyObject* value) {
     }
     values::real_number number;
     if (!values::read_real(value, "radius", &number)) return {};
-    const bool negative = number.integral ? number.overflow < 0 || (number.overflow == 0 && number.integer < 0)
-                                          : std::isnan(number.floating) || number.floating < 0.0;
+    const bool negative = number.integral
+                              ? number.overflow < 0 || (number.overflow == 0 && number.integer < 0)
+                              : std::isnan(number.floating) || number.floating < 0.0;
     if (negative) {
-        PyErr_Format(PyExc_ValueError, "radius must not be negative or NaN, got %R", number.object);
+        PyErr_Format(PyExc_ValueError, "radius must not be negative or NaN, got %R", number.object.get());
         return {};
     }
     const std::int64_t in_range = number.in_int32_range();
@@ -67,15 +68,16 @@ bool width_value(PyObject* value, double* width) {
     if (!number.integral) {
         *width = number.floating;
     } else {
-        if (number.overflow < 0 || (number.overflow == 0 && number.integer < 0)) return refuse_width(number.object);
-        *width = PyLong_AsDouble(number.object);
+        const bool negative = number.overflow < 0 || (number.overflow == 0 && number.integer < 0);
+        if (negative) return refuse_width(number.object.get());
+        *width = PyLong_AsDouble(number.object.get());
         if (*width == -1.0 && PyErr_Occurred()) {
             if (!PyErr_ExceptionMatches(PyExc_OverflowError)) return false;
             PyErr_Clear();
-            return refuse_width(number.object);
+            return refuse_width(number.object.get());
         }
     }
-    return (std::isfinite(*width) && *width >= 0.0) || refuse_width(number.object);
+    return (std::isfinite(*width) && *width >= 0.0) || refuse_width(number.object.get());
 }
 
 owned_ref color_argument(PyObject* value, const drawing_targets& targets) {

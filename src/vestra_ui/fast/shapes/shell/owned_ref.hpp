@@ -37,7 +37,11 @@ public:
         }
         return *this;
     }
-    ~owned_ref() { Py_XDECREF(object_); }
+    // A thread that the interpreter ends at exit (it unwinds out of a callback that let the lock
+    // go, without taking it back) holds no lock here: the reference is left, as the process ends.
+    ~owned_ref() {
+        if (object_ != nullptr && PyGILState_Check()) Py_DECREF(object_);
+    }
 
     PyObject* get() const noexcept { return object_; }
     explicit operator bool() const noexcept { return object_ != nullptr; }

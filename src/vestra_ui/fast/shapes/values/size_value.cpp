@@ -68,7 +68,7 @@ bool is_pygame_rect(PyObject* value, bool* rect) {
 
 bool refuse_item(const real_number& number) {
     PyErr_Format(PyExc_ValueError, "size items must be finite, from 0 to %d, got %R", int32_max,
-                 number.object);
+                 number.object.get());
     return false;
 }
 
@@ -133,11 +133,11 @@ std::int64_t real_number::in_int32_range() const noexcept {
 
 bool read_real(PyObject* value, const char* name, real_number* out) {
     if (PyLong_CheckExact(value)) {
-        out->object = Py_NewRef(value);
+        out->object = owned_ref::borrow(value);
         return fill_integer(value, out);
     }
     if (PyFloat_CheckExact(value)) {
-        out->object = Py_NewRef(value);
+        out->object = owned_ref::borrow(value);
         out->floating = PyFloat_AS_DOUBLE(value);
         return true;
     }
@@ -146,15 +146,15 @@ bool read_real(PyObject* value, const char* name, real_number* out) {
         const int integral = is_integral(value);
         if (integral < 0) return false;
         if (integral) {
-            out->object = PyNumber_Long(value);
-            return out->object != nullptr && fill_integer(out->object, out);
+            out->object = owned_ref::steal(PyNumber_Long(value));
+            return out->object && fill_integer(out->object.get(), out);
         }
         const int real = is_real(value);
         if (real < 0) return false;
         if (real) {
-            out->object = PyNumber_Float(value);
-            if (out->object == nullptr) return false;
-            out->floating = PyFloat_AS_DOUBLE(out->object);
+            out->object = owned_ref::steal(PyNumber_Float(value));
+            if (!out->object) return false;
+            out->floating = PyFloat_AS_DOUBLE(out->object.get());
             return true;
         }
     }

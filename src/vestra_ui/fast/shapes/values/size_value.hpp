@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "shell/owned_ref.hpp"
+
 namespace vestra::shapes::values {
 
 inline constexpr std::int32_t int32_max = 2147483647;
@@ -20,12 +22,7 @@ struct real_number {
     double floating = 0.0;     // when not integral
     long long integer = 0;     // when integral and in the long long range
     int overflow = 0;          // when integral: +1 or -1 past the long long range, else 0
-    PyObject* object = nullptr;
-
-    real_number() = default;
-    real_number(const real_number&) = delete;
-    real_number& operator=(const real_number&) = delete;
-    ~real_number() { Py_XDECREF(object); }
+    vestra::shapes::owned_ref object;
 
     // The number within [0, int32_max] (truncated toward zero), or -1 when it is negative, NaN,
     // infinite or past that range.
