@@ -48,7 +48,7 @@ owned_ref attribute(PyObject* module, const char* name) {
 }  // namespace
 
 const drawing_targets* load_drawing_targets() {
-    if (targets.color_type != nullptr) return &targets;
+    if (targets.filled != nullptr) return &targets;
     owned_ref native = owned_ref::steal(PyImport_ImportModule("vestra_ui.fast.shapes.fast_shapes"));
     if (!native) {
         note_missing_pygame();
@@ -61,12 +61,10 @@ const drawing_targets* load_drawing_targets() {
     }
     owned_ref filled = attribute(native.get(), "_create_rounded_rect_surface_optimized");
     owned_ref outline = attribute(native.get(), "_create_outlined_rounded_rect_sdf");
-    owned_ref color_type = attribute(pygame.get(), "Color");
-    if (!filled || !outline || !color_type) return nullptr;
-    if (targets.color_type != nullptr) return &targets;  // loaded meanwhile by another thread
-    targets.filled = filled.release();
+    if (!filled || !outline) return nullptr;
+    if (targets.filled != nullptr) return &targets;  // loaded meanwhile by another thread
     targets.outline = outline.release();
-    targets.color_type = color_type.release();
+    targets.filled = filled.release();
     return &targets;
 }
 

@@ -1,5 +1,4 @@
-// What the public functions call: the native module's two drawing functions, and the pygame
-// types they read arguments with. Loaded on the first call, not at import, so that importing the
+// What the public functions call: the native module's two drawing functions. Loaded on the first call, not at import, so that importing the
 // package loads neither pygame nor the native module (whose own import brings numpy in before
 // pygame and reports a missing pygame itself).
 #pragma once
@@ -12,10 +11,10 @@ namespace vestra::shapes::public_api {
 struct drawing_targets {
     PyObject* filled = nullptr;   // fast_shapes._create_rounded_rect_surface_optimized
     PyObject* outline = nullptr;  // fast_shapes._create_outlined_rounded_rect_sdf
-    PyObject* color_type = nullptr;  // pygame.Color
 };
 
-// The loaded targets, or null with the import's exception set; a ModuleNotFoundError for
+// The loaded targets, or null with the import's exception set. pygame is imported too, as the
+// value readers need it (they look its types up themselves); a ModuleNotFoundError for
 // pygame gets a note saying which extra installs it. A failed load is tried again next call.
 const drawing_targets* load_drawing_targets();
 

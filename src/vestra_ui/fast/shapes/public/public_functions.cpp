@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "public/color_argument.hpp"
 #include "public/drawing_targets.hpp"
 #include "public/public_binding.hpp"
 #include "shell/owned_ref.hpp"
+#include "values/color_value.hpp"
+#include "values/pygame_types.hpp"
 #include "values/size_value.hpp"
 
 namespace vestra::shapes::public_api {
@@ -80,11 +81,58 @@ bool width_value(PyObject* value, double* width) {
     return (std::isfinite(*width) && *width >= 0.0) || refuse_width(number.object.get());
 }
 
-owned_ref color_argument(PyObject* value, const drawing_targets& targets) {
-    rgba8 color{};
-    bool reuse = false;
-    if (!parse_color(value, targets.color_type, &color, &reuse)) return {};
-    if (reuse) return reused(value);
+// An exact tuple of 3 or 4 exact ints from 0 to 255: the native functions take it as it is.
+bool is_exact_channel_tuple(PyObject* value) {
+    if (!PyTuple_CheckExact(value)) return false;
+    const Py_ssize_t count = PyTuple_GET_SIZE(value);
+    if (count != 3 && count != 4) return false;
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        PyObject* item = PyTuple_GET_ITEM(value, i);
+        if (!PyLong_CheckExact(item)) return false;
+        int overflow = 0;
+        const long channel = PyLong_AsLongAndOverflow(item, &overflow);
+        if (overflow != 0 || channel < 0 || channel > 255) return false;
+    }
+    return true;
+}
+
+// A pygame.Color (exactly that type, whose items are its channels, 3 or 4 of them, each an int
+// from 0 to 255), read by index: iterating it costs as much as the drawing of a small shape.
+bool read_exact_color(PyObject* value, values::rgba8* out, bool* done) {
+    *done = false;
+    const values::pygame_types* types = values::pygame_value_types();
+    if (types == nullptr) return false;
+    if (Py_TYPE(value) != reinterpret_cast<PyTypeObject*>(types->color)) return true;
+    const Py_ssize_t count = PySequence_Size(value);
+    if (count != 3 && count != 4) {
+        PyErr_Clear();
+        return true;  // the general reading gives the message
+    }
+    long channels[4] = {0, 0, 0, 255};
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        owned_ref item = owned_ref::steal(PySequence_GetItem(value, i));
+        if (!item || !PyLong_CheckExact(item.get())) {
+            PyErr_Clear();
+            return true;
+        }
+        channels[i] = PyLong_AsLong(item.get());
+        if (channels[i] < 0 || channels[i] > 255) {
+            PyErr_Clear();
+            return true;
+        }
+    }
+    *out = {static_cast<std::uint8_t>(channels[0]), static_cast<std::uint8_t>(channels[1]),
+            static_cast<std::uint8_t>(channels[2]), static_cast<std::uint8_t>(channels[3])};
+    *done = true;
+    return true;
+}
+
+owned_ref color_argument(PyObject* value) {
+    if (is_exact_channel_tuple(value)) return reused(value);
+    values::rgba8 color{};
+    bool done = false;
+    if (!read_exact_color(value, &color, &done)) return {};
+    if (!done && !values::parse_color(value, &color)) return {};
     return owned_ref::steal(Py_BuildValue("(iiii)", color.r, color.g, color.b, color.a));
 }
 
@@ -100,7 +148,7 @@ PyObject* rounded_rect(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     if (!size_arg) return nullptr;
     owned_ref radius_arg = radius_argument(bound[1]);
     if (!radius_arg) return nullptr;
-    owned_ref color_arg = color_argument(bound[2], *targets);
+    owned_ref color_arg = color_argument(bound[2]);
     if (!color_arg) return nullptr;
     PyObject* call[] = {size_arg.get(), radius_arg.get(), color_arg.get()};
     return PyObject_Vectorcall(targets->filled, call, 3, nullptr);
@@ -118,7 +166,7 @@ PyObject* rounded_rect_outline(PyObject*, PyObject* const* args, Py_ssize_t narg
     if (!radius_arg) return nullptr;
     double width = 0.0;
     if (!width_value(bound[2], &width)) return nullptr;
-    owned_ref color_arg = color_argument(bound[3], *targets);
+    owned_ref color_arg = color_argument(bound[3]);
     if (!color_arg) return nullptr;
     // A stroke of half the shorter side or more covers the whole shape: draw it filled, as
     // pygame.draw.rect fills when its width is that large. The native outline would erode the

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "shell/owned_ref.hpp"
+#include "values/pygame_types.hpp"
 
 namespace vestra::shapes::values {
 
@@ -11,8 +12,6 @@ namespace {
 using vestra::shapes::owned_ref;
 
 constexpr Py_ssize_t size_items = 2;
-
-const char* type_name(PyObject* value) { return Py_TYPE(value)->tp_name; }
 
 // An attribute of an imported module, kept for the life of the process (one interpreter per
 // process uses these units). Null with an exception set when it cannot be had; tried again on the
@@ -45,25 +44,6 @@ bool fill_integer(PyObject* integer, real_number* out) {
     out->integral = true;
     out->integer = PyLong_AsLongLongAndOverflow(integer, &out->overflow);
     return !(out->integer == -1 && PyErr_Occurred());
-}
-
-// pygame's rectangle types, whose size is taken; FRect exists in pygame-ce only. pygame is
-// imported by the caller before any size is read, so looking it up imports nothing new.
-bool is_pygame_rect(PyObject* value, bool* rect) {
-    static PyObject* rect_type = nullptr;
-    static PyObject* frect_type = nullptr;
-    static bool loaded = false;
-    if (!loaded) {
-        if (cached_attribute(&rect_type, "pygame", "Rect") == nullptr) return false;
-        owned_ref pygame = owned_ref::steal(PyImport_ImportModule("pygame"));
-        if (!pygame) return false;
-        if (PyObject_GetOptionalAttrString(pygame.get(), "FRect", &frect_type) < 0) return false;
-        loaded = true;
-    }
-    *rect = PyObject_TypeCheck(value, reinterpret_cast<PyTypeObject*>(rect_type)) ||
-            (frect_type != nullptr && PyType_Check(frect_type) &&
-             PyObject_TypeCheck(value, reinterpret_cast<PyTypeObject*>(frect_type)));
-    return true;
 }
 
 bool refuse_item(const real_number& number) {
@@ -158,32 +138,38 @@ bool read_real(PyObject* value, const char* name, real_number* out) {
             return true;
         }
     }
-    PyErr_Format(PyExc_TypeError, "%s must be a number, got %s", name, type_name(value));
+    owned_ref type;
+    PyErr_Format(PyExc_TypeError, "%s must be a number, got %s", name, type_name(value, type));
     return false;
 }
 
 bool parse_size(PyObject* value, size_wh* out, bool* reuse) {
     *reuse = false;
-    if (PyTuple_CheckExact(value) && PyTuple_GET_SIZE(value) == size_items &&
-        exact_int_item(PyTuple_GET_ITEM(value, 0), &out->w) &&
-        exact_int_item(PyTuple_GET_ITEM(value, 1), &out->h)) {
-        *reuse = true;
+    const bool tuple_or_list = PyTuple_CheckExact(value) || PyList_CheckExact(value);
+    // Two plain ints in range: read in place, as no code runs that could change a list.
+    if (tuple_or_list && PySequence_Fast_GET_SIZE(value) == size_items &&
+        exact_int_item(PySequence_Fast_GET_ITEM(value, 0), &out->w) &&
+        exact_int_item(PySequence_Fast_GET_ITEM(value, 1), &out->h)) {
+        *reuse = PyTuple_CheckExact(value);
         return true;
     }
-    if (PyTuple_CheckExact(value) || PyList_CheckExact(value)) {
+    if (tuple_or_list) {
         // A list may change under a size item's conversion: hold its items while reading them.
         owned_ref items = owned_ref::steal(PySequence_Tuple(value));
         if (!items) return false;
         return parse_items(&PyTuple_GET_ITEM(items.get(), 0), PyTuple_GET_SIZE(items.get()), out);
     }
-    bool rect = false;
-    if (!is_pygame_rect(value, &rect)) return false;
-    if (rect) {
+    // pygame is imported by the callers before any size is read: this imports nothing new.
+    const pygame_types* types = pygame_value_types();
+    if (types == nullptr) return false;
+    if (is_pygame_rect(*types, value)) {
         owned_ref size = owned_ref::steal(PyObject_GetAttrString(value, "size"));
         return size && parse_iterable(size.get(), out);
     }
     if (PyUnicode_Check(value) || PyBytes_Check(value) || Py_TYPE(value)->tp_iter == nullptr) {
-        PyErr_Format(PyExc_TypeError, "size must be a (width, height) pair, got %s", type_name(value));
+        owned_ref type;
+        PyErr_Format(PyExc_TypeError, "size must be a (width, height) pair, got %s",
+                     type_name(value, type));
         return false;
     }
     return parse_iterable(value, out);
