@@ -267,6 +267,7 @@ class Hide(importlib.abc.MetaPathFinder):
             raise ModuleNotFoundError(f"No module named {name!r}", name=name)
 sys.meta_path.insert(0, Hide())
 from vestra_ui.fast.shapes import rounded_rect, rounded_rect_outline
+lazy = [name in sys.modules for name in ('pygame', 'numpy', 'vestra_ui.fast.shapes.fast_shapes')]
 outcomes = []
 for call in (lambda: rounded_rect((4, 4), 1, (1, 2, 3)), lambda: rounded_rect_outline((4, 4), 1, 1, 'red')):
     try:
@@ -277,7 +278,7 @@ try:
     import vestra_ui.fast.shapes.fast_shapes
 except ModuleNotFoundError as exc:
     outcomes.append([str(exc), exc.name, getattr(exc, '__notes__', [])])
-print(json.dumps(outcomes + ['pygame' in sys.modules]))
+print(json.dumps([lazy] + outcomes + ['pygame' in sys.modules]))
 """
 
 
@@ -285,7 +286,8 @@ def test_without_pygame_the_public_functions_say_which_extra_installs_it():
     result = subprocess.run([sys.executable, "-c", NOTE_SCRIPT], capture_output=True, text=True,
                             timeout=120, cwd=HERE)
     assert result.returncode == 0, result.stderr
-    *public, native, pygame_loaded = json.loads(result.stdout.splitlines()[-1])
+    lazy, *public, native, pygame_loaded = json.loads(result.stdout.splitlines()[-1])
+    assert lazy == [False, False, False]  # importing the package loads none of them
     for message, name, notes in public:
         assert (message, name) == ("No module named 'pygame'", "pygame")
         assert len(notes) == 1 and "vestra_ui[pygame]" in notes[0] and "vestra_ui[pygame-ce]" in notes[0]

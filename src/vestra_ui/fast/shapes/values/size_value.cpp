@@ -26,8 +26,8 @@ PyObject* cached_attribute(PyObject** slot, const char* module, const char* name
 }
 
 // 1 when `value` is an instance of numbers.Integral (or numbers.Real), 0 when not, -1 with an
-// exception set. For the number types that are neither int nor float: NumPy's scalars, Fraction,
-// Decimal and the like.
+// exception set. For the number types that are neither int nor float: NumPy's scalars, Fraction
+// and the like (Decimal is no Real, and is refused as before).
 int is_integral(PyObject* value) {
     static PyObject* integral = nullptr;
     PyObject* abc = cached_attribute(&integral, "numbers", "Integral");
@@ -44,6 +44,17 @@ bool fill_integer(PyObject* integer, real_number* out) {
     out->integral = true;
     out->integer = PyLong_AsLongLongAndOverflow(integer, &out->overflow);
     return !(out->integer == -1 && PyErr_Occurred());
+}
+
+// read_real runs Python code (number hooks, ABC checks) that the interpreter may end the thread
+// in at exit; the forced unwind then passes read_real's frame without running its epilogue, and
+// under AddressSanitizer any guard zones left poisoned there are reported as an overflow by the
+// sanitizer's own handling at the next cleanup up the stack. So read_real keeps no local or
+// temporary in memory: the owning references are made in these helpers.
+[[gnu::noinline]] bool refuse_number(PyObject* value, const char* name) {
+    owned_ref type;
+    PyErr_Format(PyExc_TypeError, "%s must be a number, got %s", name, type_name(value, type));
+    return false;
 }
 
 bool refuse_item(const real_number& number) {
@@ -105,6 +116,11 @@ bool exact_int_item(PyObject* item, std::int32_t* out) {
 
 }  // namespace
 
+[[gnu::noinline]] bool real_number::hold(PyObject* new_reference) {
+    object = owned_ref::steal(new_reference);
+    return new_reference != nullptr;
+}
+
 std::int64_t real_number::in_int32_range() const noexcept {
     if (integral) return overflow == 0 && integer >= 0 && integer <= int32_max ? integer : -1;
     if (!std::isfinite(floating) || floating < 0.0 || floating > int32_max) return -1;
@@ -112,35 +128,27 @@ std::int64_t real_number::in_int32_range() const noexcept {
 }
 
 bool read_real(PyObject* value, const char* name, real_number* out) {
-    if (PyLong_CheckExact(value)) {
-        out->object = owned_ref::borrow(value);
-        return fill_integer(value, out);
-    }
+    if (PyLong_CheckExact(value)) return out->hold(Py_NewRef(value)) && fill_integer(value, out);
     if (PyFloat_CheckExact(value)) {
-        out->object = owned_ref::borrow(value);
         out->floating = PyFloat_AS_DOUBLE(value);
-        return true;
+        return out->hold(Py_NewRef(value));
     }
     // bool is an int to Python but never a size, radius or width anyone meant.
     if (!PyBool_Check(value)) {
         const int integral = is_integral(value);
         if (integral < 0) return false;
         if (integral) {
-            out->object = owned_ref::steal(PyNumber_Long(value));
-            return out->object && fill_integer(out->object.get(), out);
+            return out->hold(PyNumber_Long(value)) && fill_integer(out->object.get(), out);
         }
         const int real = is_real(value);
         if (real < 0) return false;
         if (real) {
-            out->object = owned_ref::steal(PyNumber_Float(value));
-            if (!out->object) return false;
+            if (!out->hold(PyNumber_Float(value))) return false;
             out->floating = PyFloat_AS_DOUBLE(out->object.get());
             return true;
         }
     }
-    owned_ref type;
-    PyErr_Format(PyExc_TypeError, "%s must be a number, got %s", name, type_name(value, type));
-    return false;
+    return refuse_number(value, name);
 }
 
 bool parse_size(PyObject* value, size_wh* out, bool* reuse) {

@@ -24,6 +24,9 @@ struct real_number {
     int overflow = 0;          // when integral: +1 or -1 past the long long range, else 0
     vestra::shapes::owned_ref object;
 
+    // Takes over a new reference (null after a failed conversion: then false).
+    bool hold(PyObject* new_reference);
+
     // The number within [0, int32_max] (truncated toward zero), or -1 when it is negative, NaN,
     // infinite or past that range.
     std::int64_t in_int32_range() const noexcept;
