@@ -13,7 +13,7 @@
 //     that may drop a reference (a dropped reference can run a `__del__`). Destructors are
 //     implicitly `noexcept`, so a guard's destructor says `noexcept(false)`.
 //  2. A guard's destructor touches no Python object and releases no buffer unless
-//     `thread_holds_interpreter_lock()`. During that unwind it does not: the thread has no
+//     `guard_may_release()`. During that unwind it is false: the thread has no
 //     attached thread state, and the guard leaks what it holds, as it should, since the
 //     process is ending. Nothing else in this module runs a guard without the lock.
 //
@@ -41,12 +41,44 @@
 
 #include <type_traits>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <pthread.h>
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace vestra::shapes {
 
 // True when this thread holds the interpreter lock (has an attached thread state). A guard's
 // destructor that finds it false is being run by the unwind that ends the thread at exit.
 inline bool thread_holds_interpreter_lock() noexcept {
     return PyThreadState_GetUnchecked() != nullptr;
+}
+
+// Under AddressSanitizer: the frames that the forced unwind skipped left their redzones
+// poisoned (their epilogues never ran), and the sanitizer would report the next frames made
+// over them, its own included. Clears the shadow of the stack below this frame. Elsewhere a
+// no-op.
+inline void forget_unwound_frames() noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+    void* lowest = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &lowest, &size) == 0) {
+        char* const here = static_cast<char*>(__builtin_frame_address(0));
+        char* const low = static_cast<char*>(lowest);
+        if (low < here) __asan_unpoison_memory_region(low, static_cast<size_t>(here - low));
+    }
+    pthread_attr_destroy(&attributes);
+#endif
+}
+
+// For a guard's destructor: true when it may release what it holds. False in the unwind that
+// ends the thread at exit, where the guard must leak instead.
+inline bool guard_may_release() noexcept {
+    if (thread_holds_interpreter_lock()) return true;
+    forget_unwound_frames();
+    return false;
 }
 
 // Runs `work()` with the interpreter lock released and takes the lock back afterwards.

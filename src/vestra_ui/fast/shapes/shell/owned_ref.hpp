@@ -44,7 +44,7 @@ public:
     }
     // Without the lock this thread is being ended at exit: the reference is leaked.
     ~owned_ref() noexcept(false) {
-        if (object_ != nullptr && thread_holds_interpreter_lock()) Py_DECREF(object_);
+        if (guard_may_release()) Py_XDECREF(object_);
     }
 
     PyObject* get() const noexcept { return object_; }
