@@ -25,3 +25,4 @@ bench-module-cost: $(BENCH_STAMP)
 
 bench: bench-kernels bench-module-cost $(BENCH_STAMP)
 	$(PY) benchmarks/bench_shapes.py $(BENCH_ARGS)
+	$(PY) benchmarks/bench_public.py $(filter --quick,$(BENCH_ARGS))
