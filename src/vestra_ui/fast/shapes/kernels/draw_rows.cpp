@@ -1,0 +1,263 @@
+// The fast kernel: each row of the shape is cut into runs whose pixels share how their coverage
+// is found, so that most pixels take no per-pixel arithmetic at all.
+//
+// For one box and one row, a pixel is
+//   Z  (zero) when the row or its column lies half a pixel or more outside the box's edges,
+//   F  (full across) when its column lies half a pixel or more inside the left and right edges
+//      and outside the corners' columns: its coverage is then the row's, clamp(0.5 - hy),
+//   G  (general) otherwise: corner columns and fractional edges, computed pixel by pixel.
+// These are exact, not estimates: the rounded distance is max(hx, hy[, corner]) and rounding to
+// single keeps the order of values, so 0.5 - max is the smaller of the two clamped coverages.
+// Every boundary is found with the very comparison the reference makes, by bisection over
+// columns (each comparison is monotone across a row).
+#include <algorithm>
+
+#include "blend_pixels.hpp"
+#include "draw_coverage.hpp"
+#include "draw_pixel.hpp"
+#include "draw_rect.hpp"
+
+namespace vestra::kernels::draw {
+
+namespace {
+
+double centre(std::int32_t i) noexcept { return static_cast<double>(i) + 0.5; }
+
+// The first i in [lo, hi) for which `pred` holds, for a predicate that is false and then true;
+// hi when it never holds.
+template <typename Pred>
+std::int32_t first_true(std::int32_t lo, std::int32_t hi, Pred pred) noexcept {
+    while (lo < hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (pred(mid)) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+
+// Where a box's edges put the columns (or rows) of [lo, hi): non-zero [n0, n1), full [f0, f1).
+struct axis_span {
+    std::int32_t n0, n1, f0, f1;
+};
+
+axis_span span_of(double low, double high, std::int32_t lo, std::int32_t hi) noexcept {
+    auto before = [&](std::int32_t i) { return static_cast<float>(low - centre(i)); };
+    auto after = [&](std::int32_t i) { return static_cast<float>(centre(i) - high); };
+    return {first_true(lo, hi, [&](std::int32_t i) { return before(i) < 0.5f; }),
+            first_true(lo, hi, [&](std::int32_t i) { return after(i) >= 0.5f; }),
+            first_true(lo, hi, [&](std::int32_t i) { return before(i) <= -0.5f; }),
+            first_true(lo, hi, [&](std::int32_t i) { return after(i) > -0.5f; })};
+}
+
+enum class kind { zero, full, general };
+
+// One box in one row: the row's offset and coverage, and the corners' columns: [lo, zl) the
+// left corner's, [zr, hi) the right one's (the left wins where rounding lets them meet).
+struct box_in_row {
+    const rounded_box* box;
+    const axis_span* columns;
+    double py, row_offset;
+    float cover;
+    bool zero;
+    int left_corner, right_corner;  // -1: none in this row
+    std::int32_t zl, zr;
+
+    kind kind_at(std::int32_t i) const noexcept {
+        if (zero || i < columns->n0 || i >= columns->n1) return kind::zero;
+        if (i < zl || i >= zr) return kind::general;
+        return i >= columns->f0 && i < columns->f1 ? kind::full : kind::general;
+    }
+
+    coverage::box_row row_at(std::int32_t i) const noexcept {
+        coverage::box_row r{box->left, box->right, row_offset, false, 0.0, 0.0, 0.0};
+        const int k = i < zl ? left_corner : i >= zr ? right_corner : -1;
+        if (k >= 0) {
+            const double dy = pixel::corner_y(*box, k) - py;
+            r.corner = true;
+            r.corner_x = pixel::corner_x(*box, k);
+            r.corner_dy2 = dy * dy;
+            r.corner_radius = box->radius[k];
+        }
+        return r;
+    }
+};
+
+box_in_row plan_row(const rounded_box& b, const axis_span& columns, std::int32_t j,
+                    std::int32_t lo, std::int32_t hi) noexcept {
+    box_in_row r{};
+    r.box = &b;
+    r.columns = &columns;
+    r.py = centre(j);
+    r.row_offset = pixel::edge_offset(r.py, b.top, b.bottom);
+    const float offset = static_cast<float>(r.row_offset);
+    r.zero = offset >= 0.5f;
+    r.cover = pixel::clamp01(0.5f - offset);
+    const double* radius = b.radius;
+    // The same choice as pixel::corner_at.
+    r.left_corner = r.py < b.top + radius[top_left]         ? top_left
+                    : r.py > b.bottom - radius[bottom_left] ? bottom_left
+                                                            : -1;
+    r.right_corner = r.py < b.top + radius[top_right]         ? top_right
+                     : r.py > b.bottom - radius[bottom_right] ? bottom_right
+                                                              : -1;
+    r.zl = lo;
+    if (r.left_corner >= 0) {
+        const double edge = b.left + radius[r.left_corner];
+        r.zl = first_true(lo, hi, [&](std::int32_t i) { return !(centre(i) < edge); });
+    }
+    r.zr = hi;
+    if (r.right_corner >= 0) {
+        const double edge = b.right - radius[r.right_corner];
+        r.zr = first_true(lo, hi, [&](std::int32_t i) { return centre(i) > edge; });
+    }
+    r.zr = std::max(r.zr, r.zl);
+    return r;
+}
+
+struct changed_rows {
+    changed_box box{0, 0, 0, 0};
+    bool any = false;
+
+    void add(std::int32_t x0, std::int32_t x1, std::int32_t j) noexcept {
+        if (!any) {
+            box = {x0, j, x1, j + 1};
+            any = true;
+            return;
+        }
+        box.x0 = std::min(box.x0, x0);
+        box.x1 = std::max(box.x1, x1);
+        box.y1 = j + 1;
+    }
+};
+
+// Pixels of a general run go through a scratch of alpha bytes this long at a time.
+constexpr std::int32_t scratch_pixels = 512;
+
+void general_run(const box_in_row& outer, const box_in_row* inner, const pixel_target& target,
+                 std::uint8_t* row, std::int32_t j, std::int32_t x0, std::int32_t x1,
+                 std::uint32_t alpha, path p, changed_rows& changed) noexcept {
+    const coverage::box_row o = outer.row_at(x0);
+    coverage::box_row i_row{};
+    if (inner != nullptr) i_row = inner->row_at(x0);
+    std::uint8_t scratch[scratch_pixels];
+    for (std::int32_t x = x0; x < x1; x += scratch_pixels) {
+        const std::int32_t n = std::min(scratch_pixels, x1 - x);
+        coverage::paint_alpha_run(o, inner != nullptr ? &i_row : nullptr, alpha, x, n, scratch, p);
+        std::int32_t first = 0, last = n;
+        while (first < n && scratch[first] == 0) ++first;
+        if (first == n) continue;
+        while (scratch[last - 1] == 0) --last;
+        blend::blend_varying(target, row, x + first, last - first, scratch + first, p);
+        changed.add(x + first, x + last, j);
+    }
+}
+
+// Sorts the few cuts of a row and drops repeats; returns how many are left.
+int sort_unique(std::int32_t* cuts, int count) noexcept {
+    for (int i = 1; i < count; ++i) {
+        const std::int32_t v = cuts[i];
+        int k = i;
+        for (; k > 0 && cuts[k - 1] > v; --k) cuts[k] = cuts[k - 1];
+        cuts[k] = v;
+    }
+    int kept = count > 0 ? 1 : 0;
+    for (int i = 1; i < count; ++i) {
+        if (cuts[i] != cuts[kept - 1]) cuts[kept++] = cuts[i];
+    }
+    return kept;
+}
+
+path resolve(path p) noexcept {
+    if (p != path::best) return p;
+    if (path_available(path::avx2)) return path::avx2;
+    if (path_available(path::sse2)) return path::sse2;
+    return path::scalar;
+}
+
+}  // namespace
+
+bool path_available(path p) noexcept {
+    switch (p) {
+        case path::scalar:
+        case path::best:
+            return true;
+#if defined(__x86_64__) && defined(__SSE2__)
+        case path::sse2:
+            return true;
+        case path::avx2:
+            return __builtin_cpu_supports("avx2");
+#endif
+        default:
+            return false;
+    }
+}
+
+changed_box draw_rect(const rect_shape& shape, const pixel_target& target, std::uint8_t alpha,
+                      path p) noexcept {
+    p = resolve(p);
+    changed_rows changed;
+    const std::int32_t lo = target.clip_x0, hi = target.clip_x1;
+    if (alpha == 0 || lo >= hi || target.clip_y0 >= target.clip_y1) return changed.box;
+
+    const rounded_box& outer = shape.outer;
+    const rounded_box& inner = shape.inner;
+    const axis_span outer_columns = span_of(outer.left, outer.right, lo, hi);
+    const axis_span inner_columns = span_of(inner.left, inner.right, lo, hi);
+    const axis_span rows = span_of(outer.top, outer.bottom, target.clip_y0, target.clip_y1);
+    const std::int32_t start = std::max(lo, outer_columns.n0);
+    const std::int32_t end = std::min(hi, outer_columns.n1);
+    if (start >= end) return changed.box;
+
+    for (std::int32_t j = rows.n0; j < rows.n1; ++j) {
+        const box_in_row o = plan_row(outer, outer_columns, j, lo, hi);
+        if (o.zero) continue;
+        box_in_row in{};
+        if (shape.outline) in = plan_row(inner, inner_columns, j, lo, hi);
+        std::uint8_t* row = target.origin + static_cast<std::ptrdiff_t>(j) * target.pitch;
+
+        // Every place where a pixel's kind or corner may change, within the outer box's columns.
+        std::int32_t cuts[14];
+        int count = 0;
+        auto cut = [&](std::int32_t x) { cuts[count++] = std::clamp(x, start, end); };
+        cut(start);
+        cut(end);
+        cut(outer_columns.f0);
+        cut(outer_columns.f1);
+        cut(o.zl);
+        cut(o.zr);
+        if (shape.outline) {
+            cut(inner_columns.n0);
+            cut(inner_columns.n1);
+            cut(inner_columns.f0);
+            cut(inner_columns.f1);
+            cut(in.zl);
+            cut(in.zr);
+        }
+        count = sort_unique(cuts, count);
+
+        for (int c = 0; c + 1 < count; ++c) {
+            const std::int32_t x0 = cuts[c], x1 = cuts[c + 1];
+            const kind ko = o.kind_at(x0);
+            const kind ki = shape.outline ? in.kind_at(x0) : kind::zero;
+            if (ko == kind::zero) continue;
+            if (ko == kind::full && ki != kind::general) {
+                float cover = o.cover;
+                if (shape.outline) {
+                    cover = pixel::outline_coverage(cover, ki == kind::full ? in.cover : 0.0f);
+                }
+                const std::uint32_t a = pixel::paint_alpha(alpha, cover);
+                if (a == 0) continue;
+                blend::blend_constant(target, row, x0, x1 - x0, a, p);
+                changed.add(x0, x1, j);
+                continue;
+            }
+            general_run(o, shape.outline ? &in : nullptr, target, row, j, x0, x1, alpha, p, changed);
+        }
+    }
+    return changed.box;
+}
+
+}  // namespace vestra::kernels::draw
