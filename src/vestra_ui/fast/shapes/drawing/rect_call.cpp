@@ -40,9 +40,9 @@ bool read_color(PyObject* color, const pixel_format& format, values::rgba8* out)
     int overflow = 0;
     const long long mapped = PyLong_AsLongLongAndOverflow(color, &overflow);
     if (mapped == -1 && PyErr_Occurred()) return false;
-    if (overflow != 0 || mapped < 0 || mapped > 0xFFFFFFFFLL) {
-        PyErr_Format(PyExc_ValueError,
-                     "color as a mapped int must be from 0 to 4294967295, got %S", color);
+    // pygame's map_rgb gives a signed 32-bit value: both readings of the word are taken.
+    if (overflow != 0 || mapped < -0x80000000LL || mapped > 0xFFFFFFFFLL) {
+        PyErr_Format(PyExc_ValueError, "color as a mapped int must fit in 32 bits, got %S", color);
         return false;
     }
     *out = unmap_color(format, static_cast<std::uint32_t>(mapped));
