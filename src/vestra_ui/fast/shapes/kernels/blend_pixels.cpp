@@ -144,23 +144,23 @@ void varying_sse2(const pixel_target& t, std::uint8_t* p, std::int32_t n,
 
 #define VESTRA_AVX2 __attribute__((target("avx2")))
 
-VESTRA_AVX2 inline __m256i uniform8(__m256i d, __m256i s16, __m256i a_lo, __m256i a_hi,
-                                    __m256i kept) {
+[[gnu::always_inline]] VESTRA_AVX2 inline __m256i uniform_half8(__m256i s16, __m256i d16, __m256i a16) {
+    __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(s16, a16),
+                                 _mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a16)));
+    t = _mm256_add_epi16(t, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+[[gnu::always_inline]] VESTRA_AVX2 inline __m256i uniform8(__m256i d, __m256i s16, __m256i a_lo,
+                                                           __m256i a_hi, __m256i kept) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = _mm256_set1_epi16(255), round = _mm256_set1_epi16(128);
-    auto half = [&](__m256i d16, __m256i a16) VESTRA_AVX2 {
-        __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(s16, a16),
-                                     _mm256_mullo_epi16(d16, _mm256_sub_epi16(full, a16)));
-        t = _mm256_add_epi16(t, round);
-        return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
-    };
     // Unpacking and packing both work within 128-bit halves, so pixels keep their places.
-    const __m256i lo = half(_mm256_unpacklo_epi8(d, zero), a_lo);
-    const __m256i hi = half(_mm256_unpackhi_epi8(d, zero), a_hi);
+    const __m256i lo = uniform_half8(s16, _mm256_unpacklo_epi8(d, zero), a_lo);
+    const __m256i hi = uniform_half8(s16, _mm256_unpackhi_epi8(d, zero), a_hi);
     return _mm256_and_si256(_mm256_packus_epi16(lo, hi), kept);
 }
 
-VESTRA_AVX2 inline bool uniform_block8(__m256i d, __m256i a32, int alpha_byte) {
+[[gnu::always_inline]] VESTRA_AVX2 inline bool uniform_block8(__m256i d, __m256i a32, int alpha_byte) {
     if (alpha_byte < 0) return true;
     const __m256i dA = _mm256_and_si256(_mm256_srli_epi32(d, 8 * alpha_byte), _mm256_set1_epi32(0xFF));
     const __m256i ok = _mm256_or_si256(
@@ -170,7 +170,7 @@ VESTRA_AVX2 inline bool uniform_block8(__m256i d, __m256i a32, int alpha_byte) {
     return _mm256_movemask_epi8(ok) == -1;
 }
 
-VESTRA_AVX2 inline __m256i paint16_avx2(const pixel_target& t) {
+[[gnu::always_inline]] VESTRA_AVX2 inline __m256i paint16_avx2(const pixel_target& t) {
     const __m256i w = _mm256_set1_epi32(static_cast<int>(paint_word(t)));
     return _mm256_unpacklo_epi8(w, _mm256_setzero_si256());
 }
@@ -179,6 +179,7 @@ VESTRA_AVX2 void store_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t
     const __m256i w = _mm256_set1_epi32(static_cast<int>(word));
     std::int32_t i = 0;
     for (; n - i >= 8; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * i), w);
+    _mm256_zeroupper();
     store_words_sse2(p + 4 * i, n - i, word);
 }
 
@@ -197,6 +198,7 @@ VESTRA_AVX2 void constant_avx2(const pixel_target& t, std::uint8_t* p, std::int3
             constant_scalar(t, p + 4 * i, 8, a);
         }
     }
+    _mm256_zeroupper();  // the SSE2 tail must not run with dirty upper halves
     constant_sse2(t, p + 4 * i, n - i, a);
 }
 
@@ -222,6 +224,7 @@ VESTRA_AVX2 void varying_avx2(const pixel_target& t, std::uint8_t* p, std::int32
         const __m256i untouched = _mm256_cmpeq_epi32(a32, zero);
         _mm256_storeu_si256(at, _mm256_blendv_epi8(out, d, untouched));
     }
+    _mm256_zeroupper();
     varying_sse2(t, p + 4 * i, n - i, alpha + i);
 }
 

@@ -91,7 +91,7 @@ void run_sse2(const box_row& outer, const box_row* inner, std::uint32_t alpha, s
 
 #define VESTRA_AVX2 __attribute__((target("avx2")))
 
-VESTRA_AVX2 inline __m256d distance4(const box_row& b, __m256d px) {
+[[gnu::always_inline]] VESTRA_AVX2 inline __m256d distance4(const box_row& b, __m256d px) {
     const __m256d hx = _mm256_max_pd(_mm256_sub_pd(_mm256_set1_pd(b.left), px),
                                      _mm256_sub_pd(px, _mm256_set1_pd(b.right)));
     __m256d d = _mm256_max_pd(hx, _mm256_set1_pd(b.row_offset));
@@ -103,7 +103,7 @@ VESTRA_AVX2 inline __m256d distance4(const box_row& b, __m256d px) {
     return d;
 }
 
-VESTRA_AVX2 inline __m256 coverage8(const box_row& b, std::int32_t x) {
+[[gnu::always_inline]] VESTRA_AVX2 inline __m256 coverage8(const box_row& b, std::int32_t x) {
     const __m256d half = _mm256_set1_pd(0.5);
     const __m256d lo = _mm256_add_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(x, x + 1, x + 2, x + 3)), half);
     const __m256d hi =
@@ -131,6 +131,7 @@ VESTRA_AVX2 void run_avx2(const box_row& outer, const box_row* inner, std::uint3
         const long long bytes = _mm_cvtsi128_si64(_mm_packus_epi16(words, words));
         std::memcpy(out + i, &bytes, 8);
     }
+    _mm256_zeroupper();  // the SSE2 tail must not run with dirty upper halves
     run_sse2(outer, inner, alpha, x0 + i, n - i, out + i);
 }
 

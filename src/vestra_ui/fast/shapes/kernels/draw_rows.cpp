@@ -136,24 +136,84 @@ struct changed_rows {
 // Pixels of a general run go through a scratch of alpha bytes this long at a time.
 constexpr std::int32_t scratch_pixels = 512;
 
+// The first and one past the last non-zero byte of alpha[0 .. n); first == n when all are 0.
+void trim(const std::uint8_t* alpha, std::int32_t n, std::int32_t* first, std::int32_t* last) noexcept {
+    *first = 0;
+    *last = n;
+    while (*first < n && alpha[*first] == 0) ++*first;
+    if (*first == n) return;
+    while (alpha[*last - 1] == 0) --*last;
+}
+
+// What one row writes: runs of one alpha, and runs whose alpha bytes are kept here. Rows without
+// corners whose boxes cover them alike write the same, so one recipe serves a whole band of them
+// (a general pixel there is min(column coverage, row coverage), the same in each such row).
+struct row_recipe {
+    struct run {
+        std::int32_t x0, n;
+        std::uint32_t alpha;  // 0: the bytes at `bytes_at`
+        std::int32_t bytes_at;
+    };
+    run runs[16];
+    int count = 0;
+    std::uint8_t bytes[scratch_pixels];
+    std::int32_t used = 0;
+    bool complete = true;  // false when a general run was too long to keep
+
+    void apply(const pixel_target& target, std::uint8_t* row, std::int32_t j, path p,
+               changed_rows& changed) const noexcept {
+        for (int k = 0; k < count; ++k) {
+            const run& r = runs[k];
+            if (r.alpha != 0) {
+                blend::blend_constant(target, row, r.x0, r.n, r.alpha, p);
+            } else {
+                blend::blend_varying(target, row, r.x0, r.n, bytes + r.bytes_at, p);
+            }
+            changed.add(r.x0, r.x0 + r.n, j);
+        }
+    }
+};
+
+// The alpha bytes of a general run: kept in the recipe when they fit, else written at once.
 void general_run(const box_in_row& outer, const box_in_row* inner, const pixel_target& target,
                  std::uint8_t* row, std::int32_t j, std::int32_t x0, std::int32_t x1,
-                 std::uint32_t alpha, path p, changed_rows& changed) noexcept {
+                 std::uint32_t alpha, path p, row_recipe& recipe, changed_rows& changed) noexcept {
     const coverage::box_row o = outer.row_at(x0);
     coverage::box_row i_row{};
     if (inner != nullptr) i_row = inner->row_at(x0);
+    const coverage::box_row* in = inner != nullptr ? &i_row : nullptr;
+    const std::int32_t n = x1 - x0;
+    if (n <= scratch_pixels - recipe.used && recipe.count < 16) {
+        std::uint8_t* bytes = recipe.bytes + recipe.used;
+        coverage::paint_alpha_run(o, in, alpha, x0, n, bytes, p);
+        std::int32_t first, last;
+        trim(bytes, n, &first, &last);
+        if (first == n) return;
+        recipe.runs[recipe.count++] = {x0 + first, last - first, 0, recipe.used + first};
+        recipe.used += n;
+        return;
+    }
+    recipe.complete = false;
     std::uint8_t scratch[scratch_pixels];
     for (std::int32_t x = x0; x < x1; x += scratch_pixels) {
-        const std::int32_t n = std::min(scratch_pixels, x1 - x);
-        coverage::paint_alpha_run(o, inner != nullptr ? &i_row : nullptr, alpha, x, n, scratch, p);
-        std::int32_t first = 0, last = n;
-        while (first < n && scratch[first] == 0) ++first;
-        if (first == n) continue;
-        while (scratch[last - 1] == 0) --last;
+        const std::int32_t m = std::min(scratch_pixels, x1 - x);
+        coverage::paint_alpha_run(o, in, alpha, x, m, scratch, p);
+        std::int32_t first, last;
+        trim(scratch, m, &first, &last);
+        if (first == m) continue;
         blend::blend_varying(target, row, x + first, last - first, scratch + first, p);
         changed.add(x + first, x + last, j);
     }
 }
+
+// Rows that share a recipe: no corner in either box, the same coverage in both.
+struct band_key {
+    float outer_cover, inner_cover;
+    bool inner_zero;
+    bool operator==(const band_key&) const = default;
+};
+
+bool steady(const box_in_row& r) noexcept { return r.left_corner < 0 && r.right_corner < 0; }
 
 // Sorts the few cuts of a row and drops repeats; returns how many are left.
 int sort_unique(std::int32_t* cuts, int count) noexcept {
@@ -211,12 +271,22 @@ changed_box draw_rect(const rect_shape& shape, const pixel_target& target, std::
     const std::int32_t end = std::min(hi, outer_columns.n1);
     if (start >= end) return changed.box;
 
+    row_recipe recipe;
+    bool have_band = false;
+    band_key band{};
     for (std::int32_t j = rows.n0; j < rows.n1; ++j) {
         const box_in_row o = plan_row(outer, outer_columns, j, lo, hi);
         if (o.zero) continue;
         box_in_row in{};
         if (shape.outline) in = plan_row(inner, inner_columns, j, lo, hi);
         std::uint8_t* row = target.origin + static_cast<std::ptrdiff_t>(j) * target.pitch;
+        const bool reusable = steady(o) && (!shape.outline || in.zero || steady(in));
+        const band_key key{o.cover, shape.outline && !in.zero ? in.cover : 0.0f,
+                           !shape.outline || in.zero};
+        if (reusable && have_band && key == band) {
+            recipe.apply(target, row, j, p, changed);
+            continue;
+        }
 
         // Every place where a pixel's kind or corner may change, within the outer box's columns.
         std::int32_t cuts[14];
@@ -238,6 +308,9 @@ changed_box draw_rect(const rect_shape& shape, const pixel_target& target, std::
         }
         count = sort_unique(cuts, count);
 
+        recipe.count = 0;
+        recipe.used = 0;
+        recipe.complete = true;
         for (int c = 0; c + 1 < count; ++c) {
             const std::int32_t x0 = cuts[c], x1 = cuts[c + 1];
             const kind ko = o.kind_at(x0);
@@ -250,12 +323,21 @@ changed_box draw_rect(const rect_shape& shape, const pixel_target& target, std::
                 }
                 const std::uint32_t a = pixel::paint_alpha(alpha, cover);
                 if (a == 0) continue;
-                blend::blend_constant(target, row, x0, x1 - x0, a, p);
-                changed.add(x0, x1, j);
+                if (recipe.count < 16) {
+                    recipe.runs[recipe.count++] = {x0, x1 - x0, a, 0};
+                } else {
+                    recipe.complete = false;
+                    blend::blend_constant(target, row, x0, x1 - x0, a, p);
+                    changed.add(x0, x1, j);
+                }
                 continue;
             }
-            general_run(o, shape.outline ? &in : nullptr, target, row, j, x0, x1, alpha, p, changed);
+            general_run(o, shape.outline ? &in : nullptr, target, row, j, x0, x1, alpha, p, recipe,
+                        changed);
         }
+        recipe.apply(target, row, j, p, changed);
+        have_band = reusable && recipe.complete;
+        band = key;
     }
     return changed.box;
 }
