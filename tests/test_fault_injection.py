@@ -375,10 +375,11 @@ class Exporter:
     it counts exports and releases, and notes whether an exception was pending at a release,
     which the module must have set aside."""
 
-    def __init__(self, array, fail=None):
+    def __init__(self, array, fail=None, log=None, name=None):
         self.array, self.fail = array, fail
         self.exports = self.releases = 0
         self.pending_at_release = []
+        self.log, self.name = log, name
 
     def __buffer__(self, flags):
         if self.fail is not None:
@@ -394,6 +395,8 @@ class Exporter:
         occurred.restype = ctypes.c_void_p
         self.pending_at_release.append(bool(occurred()))
         self.releases += 1
+        if self.log is not None:
+            self.log.append(self.name)
         view.release()
 
 
@@ -438,6 +441,48 @@ def test_buffers_released_once_with_no_exception_pending(fake_pygame, monkeypatc
     for exporter in (rgb, alpha):
         assert (exporter.exports, exporter.releases) == (1, 1)
         assert exporter.pending_at_release == [False]
+
+
+@pytest.mark.parametrize("case", RELEASE_CASES)
+def test_release_order_surface_then_colour_then_alpha(fake_pygame, monkeypatch, case):
+    """A failure drops the surface first, then releases the colour view and the alpha view;
+    a drawing call hands the surface back and releases the views in the same order."""
+    call, exc_type = RELEASE_CASES[case]
+    log = []
+    rgb = Exporter(np.zeros((W, H, 3), np.uint8), log=log, name="rgb")
+    alpha = Exporter(np.zeros((W, H), np.uint8), log=log, name="alpha")
+    monkeypatch.setattr(fake_pygame.surfarray, "pixels3d", lambda s: rgb)
+    monkeypatch.setattr(fake_pygame.surfarray, "pixels_alpha", lambda s: alpha)
+    monkeypatch.setattr(fake_pygame.Surface, "__del__", lambda self: log.append("surface"),
+                        raising=False)
+    if exc_type is None:
+        surface = call()
+        assert log == ["rgb", "alpha"]
+        del surface
+        assert log == ["rgb", "alpha", "surface"]
+    else:
+        with pytest.raises(exc_type):
+            call()
+        assert log == ["surface", "rgb", "alpha"]
+
+
+@pytest.mark.parametrize("func", FUNCTIONS)
+def test_failed_alpha_view_drops_the_surface_before_the_colour_view(fake_pygame, monkeypatch,
+                                                                     func):
+    log = []
+    rgb = Exporter(np.zeros((W, H, 3), np.uint8), log=log, name="rgb")
+    monkeypatch.setattr(fake_pygame.surfarray, "pixels3d", lambda s: rgb)
+
+    def refuse(surface):
+        del surface  # the exception's frame must not keep the surface alive
+        raise InjectedFault("pixels_alpha")
+
+    monkeypatch.setattr(fake_pygame.surfarray, "pixels_alpha", refuse)
+    monkeypatch.setattr(fake_pygame.Surface, "__del__", lambda self: log.append("surface"),
+                        raising=False)
+    with pytest.raises(InjectedFault):
+        FUNCTIONS[func][1]()
+    assert log == ["surface", "rgb"]
 
 
 @pytest.mark.parametrize("size", [(-3, 5), (5, -3), (-2**31, -1), (0, 0)])

@@ -142,3 +142,68 @@ def test_module_namespace_is_looked_up_at_each_call():
             OUTLINE((4, 5), 1, 1.0, (1, 2, 3))
     finally:
         fast_shapes.pygame = pygame
+
+
+CODE_OBJECT_TOOLS = """
+import dis, io, json, sys, types
+from vestra_ui.fast.shapes import fast_shapes
+
+results = {}
+for function in (fast_shapes._create_outlined_rounded_rect_sdf,
+                 fast_shapes._create_rounded_rect_surface_optimized):
+    code = function.__code__
+    args = list(range(code.co_argcount))
+    listing = io.StringIO()
+    dis.dis(code, file=listing)
+
+    traced = []
+    def tracer(frame, event, arg):
+        if frame.f_code is code:
+            traced.append((event, frame.f_lineno))
+        return tracer
+    sys.settrace(tracer)
+    returned = types.FunctionType(code, {})(*args)
+    sys.settrace(None)
+
+    mon = sys.monitoring
+    events = []
+    mon.use_tool_id(mon.DEBUGGER_ID, "test")
+    for event in (mon.events.PY_START, mon.events.LINE, mon.events.PY_RETURN):
+        mon.register_callback(mon.DEBUGGER_ID, event,
+                              lambda code_, *rest, e=event: events.append(e) if code_ is code else None)
+    mon.set_local_events(mon.DEBUGGER_ID, code,
+                         mon.events.PY_START | mon.events.LINE | mon.events.PY_RETURN)
+    monitored = types.FunctionType(code, {})(*args)
+    mon.set_local_events(mon.DEBUGGER_ID, code, 0)
+    mon.free_tool_id(mon.DEBUGGER_ID)
+
+    results[code.co_name] = dict(
+        listing=listing.getvalue(), traced=traced, returned=returned, monitored=monitored,
+        events=events, fields=[code.co_stacksize, len(code.co_linetable), code.co_consts,
+                               code.co_flags])
+print(json.dumps(results))
+"""
+
+
+def test_code_objects_run_under_the_interpreters_tools():
+    """dis, sys.settrace, sys.monitoring and a function made from the code object all see a
+    valid body; run in a process of its own, since a bad body crashes the interpreter."""
+    import json
+    import subprocess
+
+    done = subprocess.run([sys.executable, "-c", CODE_OBJECT_TOOLS], capture_output=True,
+                          text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    results = json.loads(done.stdout)
+    for function, parameters, first_line, table_length, body in FUNCTIONS:
+        got = results[function.__name__]
+        assert got["fields"] == [1, table_length, [], 3]
+        # The body returns its first argument, which is 0 here.
+        assert got["returned"] == got["monitored"] == 0
+        assert "RETURN_VALUE" in got["listing"] and "(size)" in got["listing"]
+        # Its three instructions sit on the first three body lines; RESUME reports no line.
+        line = first_line + 1
+        assert got["traced"] == [["call", line], ["line", line + 1], ["line", line + 2],
+                                 ["return", line + 2]]
+        events = sys.monitoring.events
+        assert got["events"] == [events.PY_START, events.LINE, events.LINE, events.PY_RETURN]

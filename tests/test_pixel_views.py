@@ -221,7 +221,9 @@ def not_understood(char):
 
 
 PASSING_FORMATS = ["B", "=B", "<B", "^B", "@B", "1B", "?", "c", " B", "\r\nB\n", ":name:B",
-                   "T{B}", "T{:a:B}", "T{T{B}}", "Bx", "B2x", "()B", "B0B", "<T{=B:x:}3x"]
+                   "T{B}", "T{:a:B}", "T{T{B}}", "Bx", "B2x", "()B", "B0B", "<T{=B:x:}3x",
+                   # A repeated group without the item repeats nothing that matters.
+                   "2T{}B", "3T{:a:}B", "B2T{x}", "T{B}2T{}", "T{B"]
 
 FAILING_FORMATS = [
     ("b", type_mismatch("'signed char'")),
@@ -251,6 +253,20 @@ FAILING_FORMATS = [
     ("B?", expected_end("'bool'")),
     ("Bxc", expected_end("'char'")),
     ("T{B}B", expected_end("'unsigned char'")),
+    # A repeat count before a struct group repeats what it holds.
+    ("2T{B}", expected_end("'unsigned char'")),
+    ("3T{B}", expected_end("'unsigned char'")),
+    ("2T{B}x", expected_end("'unsigned char'")),
+    ("2T{?", expected_end("'bool'")),
+    ("T{2T{c}}", expected_end("'char'")),
+    ("B2T{B}", expected_end("'unsigned char'")),
+    ("2T{}", type_mismatch("end")),
+    ("2T{b}", type_mismatch("'signed char'")),
+    ("2T{x}B", "Buffer dtype mismatch; next field is at offset 2 but 0 expected"),
+    ("3T{2T{x}}B", "Buffer dtype mismatch; next field is at offset 6 but 0 expected"),
+    ("x2T{x}B", "Buffer dtype mismatch; next field is at offset 3 but 0 expected"),
+    ("0T{B}", "Cannot handle repeated arrays in format string"),
+    ("2T{" * 9 + "B", "Cannot handle repeated arrays in format string"),
     ("xB", "Buffer dtype mismatch; next field is at offset 1 but 0 expected"),
     ("3xB", "Buffer dtype mismatch; next field is at offset 3 but 0 expected"),
     (">B", "Big-endian buffer not supported on little-endian compiler"),

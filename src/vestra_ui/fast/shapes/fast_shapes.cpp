@@ -40,6 +40,15 @@ constexpr binding_info outline_info{outline_qualified_name, outline_first_line,
 constexpr binding_info filled_info{filled_qualified_name, filled_first_line,
                                    filled_conversion_line};
 
+// The interned parameter names, filled in once by the exec step. Kept out of the bindings'
+// frames, which stay on the stack while the arguments' Python code runs.
+PyObject* outline_parameter_names[4];
+PyObject* filled_parameter_names[3];
+constexpr parameter_list outline_parameters{"_create_outlined_rounded_rect_sdf",
+                                            outline_parameter_names, 4};
+constexpr parameter_list filled_parameters{"_create_rounded_rect_surface_optimized",
+                                           filled_parameter_names, 3};
+
 // Binds the arguments and converts `radius`; false with the traceback entry added.
 bool bind_with_radius(const binding_info& info, const parameter_list& parameters,
                       PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
@@ -63,12 +72,9 @@ PyObject* finish(const binding_info& info, PyObject* surface) {
 }
 
 PyObject* outline_binding(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    const constant_names& n = state().names;
-    PyObject* const names[] = {n.size.get(), n.radius.get(), n.width.get(), n.color.get()};
-    const parameter_list parameters{"_create_outlined_rounded_rect_sdf", names, 4};
     owned_ref values[4];
     std::int32_t radius = 0;
-    if (!bind_with_radius(outline_info, parameters, args, nargs, kwnames, values, radius))
+    if (!bind_with_radius(outline_info, outline_parameters, args, nargs, kwnames, values, radius))
         return nullptr;
     const float width = to_float(values[2].get());
     if (width == -1.0f && PyErr_Occurred()) {
@@ -84,12 +90,9 @@ PyObject* outline_binding(PyObject* const* args, Py_ssize_t nargs, PyObject* kwn
 }
 
 PyObject* filled_binding(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    const constant_names& n = state().names;
-    PyObject* const names[] = {n.size.get(), n.radius.get(), n.color.get()};
-    const parameter_list parameters{"_create_rounded_rect_surface_optimized", names, 3};
     owned_ref values[3];
     std::int32_t radius = 0;
-    if (!bind_with_radius(filled_info, parameters, args, nargs, kwnames, values, radius))
+    if (!bind_with_radius(filled_info, filled_parameters, args, nargs, kwnames, values, radius))
         return nullptr;
     if (check_tuple_or_none(values[0].get(), "size") < 0 ||
         check_tuple_or_none(values[2].get(), "color") < 0) {
@@ -183,17 +186,21 @@ int register_in_sys_modules(PyObject* module) {
 int build_code_objects() {
     module_state& s = state();
     const constant_names& n = s.names;
-    owned_ref outline_parameters = owned_ref::steal(
-        PyTuple_Pack(4, n.size.get(), n.radius.get(), n.width.get(), n.color.get()));
-    owned_ref filled_parameters =
+    outline_parameter_names[0] = filled_parameter_names[0] = n.size.get();
+    outline_parameter_names[1] = filled_parameter_names[1] = n.radius.get();
+    outline_parameter_names[2] = n.width.get();
+    outline_parameter_names[3] = filled_parameter_names[2] = n.color.get();
+    owned_ref outline_tuple = owned_ref::steal(PyTuple_Pack(4, n.size.get(), n.radius.get(),
+                                                            n.width.get(), n.color.get()));
+    owned_ref filled_tuple =
         owned_ref::steal(PyTuple_Pack(3, n.size.get(), n.radius.get(), n.color.get()));
-    if (!outline_parameters || !filled_parameters) return -1;
+    if (!outline_tuple || !filled_tuple) return -1;
     s.outline_code = owned_ref::steal(new_function_code(n.outline_name.get(), n.source_file.get(),
-                                                        outline_parameters.get(), outline_first_line,
+                                                        outline_tuple.get(), outline_first_line,
                                                         outline_last_line, 493));
     if (!s.outline_code) return -1;
     s.filled_code = owned_ref::steal(new_function_code(n.filled_name.get(), n.source_file.get(),
-                                                       filled_parameters.get(), filled_first_line,
+                                                       filled_tuple.get(), filled_first_line,
                                                        filled_last_line, 461));
     return s.filled_code ? 0 : -1;
 }

@@ -5,6 +5,7 @@
 
 #include "kernels/shape_kernels.hpp"
 #include "shell/conversions.hpp"
+#include "shell/interpreter_lock.hpp"
 #include "shell/module_state.hpp"
 #include "shell/owned_ref.hpp"
 #include "shell/traceback_entry.hpp"
@@ -55,7 +56,8 @@ bool failed_int(std::int32_t value) { return value == -1 && PyErr_Occurred(); }
 bool failed_channel(std::uint8_t value) { return value == 255 && PyErr_Occurred(); }
 
 // `pygame.Surface((w, h), pygame.SRCALPHA)`, with `pygame` looked up afresh at each use.
-owned_ref new_surface(std::int32_t w, std::int32_t h) {
+// Out of line, so that its references are on the stack only while it runs.
+[[gnu::noinline]] owned_ref new_surface(std::int32_t w, std::int32_t h) {
     const constant_names& n = state().names;
     owned_ref pygame = lookup_global(n.pygame.get());
     if (!pygame) return {};
@@ -71,7 +73,10 @@ owned_ref new_surface(std::int32_t w, std::int32_t h) {
     return owned_ref::steal(PyObject_Vectorcall(surface_type.get(), call_args, 2, nullptr));
 }
 
-// The pair of views over one surface, released colour first on every exit.
+// The pair of views over one surface, released colour first on every exit. Declared before
+// the surface in each routine, so that a failure drops the surface first and then releases
+// the views. Releasing a view can run the exporter's Python code; without the lock this
+// thread is being ended at exit, and the views are leaked.
 struct surface_views {
     pixel_view rgb;
     pixel_view alpha;
@@ -80,7 +85,8 @@ struct surface_views {
     surface_views() = default;
     surface_views(const surface_views&) = delete;
     surface_views& operator=(const surface_views&) = delete;
-    ~surface_views() {
+    ~surface_views() noexcept(false) {
+        if (!guard_may_release()) return;
         release_view(rgb, rgb_line);
         release_view(alpha, alpha_line);
     }
@@ -137,19 +143,25 @@ kernels::alpha_plane alpha_plane_of(const pixel_view& view) {
     return {view.data, view.strides[0], view.strides[1]};
 }
 
+// One of red, green and blue; false with an exception set.
+bool read_channel(PyObject* color, Py_ssize_t index, std::uint8_t& channel) {
+    PyObject* item = tuple_item(color, index);
+    if (item == nullptr) return false;
+    channel = to_uint8(item);
+    return !failed_channel(channel);
+}
+
 // Reads red, green and blue in that order; false with an exception set at `failed_line`.
+// Written out rather than looped over tables, which would sit on the stack while each
+// channel's `__int__` runs.
 bool read_channels(PyObject* color, kernels::paint& paint, const step_lines& lines,
                    int& failed_line) {
-    const int channel_lines[] = {lines.red, lines.green, lines.blue};
-    std::uint8_t* channels[] = {&paint.red, &paint.green, &paint.blue};
-    for (Py_ssize_t i = 0; i < 3; ++i) {
-        failed_line = channel_lines[i];
-        PyObject* item = tuple_item(color, i);
-        if (item == nullptr) return false;
-        *channels[i] = to_uint8(item);
-        if (failed_channel(*channels[i])) return false;
-    }
-    return true;
+    failed_line = lines.red;
+    if (!read_channel(color, 0, paint.red)) return false;
+    failed_line = lines.green;
+    if (!read_channel(color, 1, paint.green)) return false;
+    failed_line = lines.blue;
+    return read_channel(color, 2, paint.blue);
 }
 
 // The colour's alpha: item 3 when there is one (no range limit), else opaque.
@@ -175,16 +187,6 @@ bool read_size(PyObject* size, const step_lines& lines, std::int32_t& w, std::in
     return !failed_int(h);
 }
 
-// The size, the effective radius and the new surface; null with an exception set at
-// `failed_line`.
-owned_ref surface_for(PyObject* size, std::int32_t radius, const step_lines& lines,
-                      std::int32_t& w, std::int32_t& h, std::int32_t& r, int& failed_line) {
-    if (!read_size(size, lines, w, h, failed_line)) return {};
-    r = kernels::effective_radius(w, h, radius);
-    failed_line = lines.surface;
-    return new_surface(w, h);
-}
-
 // Both views of the surface, colour first; false with an exception set at `failed_line`.
 bool take_views(PyObject* surface, std::int32_t w, std::int32_t h, const step_lines& lines,
                 surface_views& views, int& failed_line) {
@@ -199,24 +201,27 @@ bool take_views(PyObject* surface, std::int32_t w, std::int32_t h, const step_li
 // Runs a kernel over the views with the interpreter lock released; the kernel touches
 // nothing but the pixel memory and the numbers it is given.
 template <typename Kernel>
-void run_unlocked(const surface_views& views, Kernel kernel) {
+[[gnu::noinline]] void run_unlocked(const surface_views& views, Kernel kernel) {
     const kernels::rgb_plane rgb = rgb_plane_of(views.rgb);
     const kernels::alpha_plane alpha = alpha_plane_of(views.alpha);
-    PyThreadState* released = PyEval_SaveThread();
-    kernel(rgb, alpha);
-    PyEval_RestoreThread(released);
+    run_without_interpreter_lock([&]() noexcept { kernel(rgb, alpha); });
 }
 
-}  // namespace
+// Each routine runs in two frames. The first reads the size, whose items can run Python code
+// (`__int__`) that may call the routine again; the second holds the surface and the views.
+// Keeping the first small, and the second off the stack until the size is read, keeps a deep
+// recursion through a size item close to what the same recursion through `int()` needs.
 
-PyObject* draw_filled_rounded_rect(PyObject* size, std::int32_t radius, PyObject* color) noexcept {
+[[gnu::noinline]] PyObject* draw_filled_sized(std::int32_t w, std::int32_t h, std::int32_t radius,
+                                              PyObject* color) {
     constexpr const char* fn = filled_qualified_name;
     const step_lines& line = filled_lines;
     int failed_line = 0;
 
-    std::int32_t w = 0, h = 0, r = 0;
-    owned_ref surface = surface_for(size, radius, line, w, h, r, failed_line);
-    if (!surface) return fail(fn, failed_line);
+    surface_views views;  // before the surface: on failure the surface goes first
+    const std::int32_t r = kernels::effective_radius(w, h, radius);
+    owned_ref surface = new_surface(w, h);
+    if (!surface) return fail(fn, line.surface);
 
     // Below one pixel of radius the shape is the plain rectangle: the surface fills itself.
     if (r < 1) {
@@ -230,27 +235,27 @@ PyObject* draw_filled_rounded_rect(PyObject* size, std::int32_t radius, PyObject
     if (!read_alpha(color, paint.alpha)) return fail(fn, line.alpha);
     if (paint.alpha == 0) return surface.release();  // fully transparent, as created
 
-    surface_views views;
     if (!take_views(surface.get(), w, h, line, views, failed_line)) return fail(fn, failed_line);
     if (!read_channels(color, paint, line, failed_line)) return fail(fn, failed_line);
 
-    run_unlocked(views, [&](const kernels::rgb_plane& rgb, const kernels::alpha_plane& alpha) {
+    run_unlocked(views, [=](const kernels::rgb_plane& rgb, const kernels::alpha_plane& alpha) {
         kernels::draw_filled_rounded_rect(rgb, alpha, w, h, r, paint);
     });
     return surface.release();
 }
 
-PyObject* draw_outlined_rounded_rect(PyObject* size, std::int32_t radius, float width,
-                                     PyObject* color) noexcept {
+[[gnu::noinline]] PyObject* draw_outlined_sized(std::int32_t w, std::int32_t h,
+                                                std::int32_t radius, float width,
+                                                PyObject* color) {
     constexpr const char* fn = outline_qualified_name;
     const step_lines& line = outline_lines;
     int failed_line = 0;
 
-    std::int32_t w = 0, h = 0, r = 0;
-    owned_ref surface = surface_for(size, radius, line, w, h, r, failed_line);
-    if (!surface) return fail(fn, failed_line);
+    surface_views views;  // before the surface: on failure the surface goes first
+    const std::int32_t r = kernels::effective_radius(w, h, radius);
+    owned_ref surface = new_surface(w, h);
+    if (!surface) return fail(fn, line.surface);
 
-    surface_views views;
     if (!take_views(surface.get(), w, h, line, views, failed_line)) return fail(fn, failed_line);
 
     // Unlike the filled shape, the colour is read only once both views exist.
@@ -258,10 +263,29 @@ PyObject* draw_outlined_rounded_rect(PyObject* size, std::int32_t radius, float 
     if (!read_alpha(color, paint.alpha)) return fail(fn, line.alpha);
     if (!read_channels(color, paint, line, failed_line)) return fail(fn, failed_line);
 
-    run_unlocked(views, [&](const kernels::rgb_plane& rgb, const kernels::alpha_plane& alpha) {
+    run_unlocked(views, [=](const kernels::rgb_plane& rgb, const kernels::alpha_plane& alpha) {
         kernels::draw_outlined_rounded_rect(rgb, alpha, w, h, r, width, paint);
     });
     return surface.release();
+}
+
+}  // namespace
+
+PyObject* draw_filled_rounded_rect(PyObject* size, std::int32_t radius, PyObject* color) {
+    std::int32_t w = 0, h = 0;
+    int failed_line = 0;
+    if (!read_size(size, filled_lines, w, h, failed_line))
+        return fail(filled_qualified_name, failed_line);
+    return draw_filled_sized(w, h, radius, color);
+}
+
+PyObject* draw_outlined_rounded_rect(PyObject* size, std::int32_t radius, float width,
+                                     PyObject* color) {
+    std::int32_t w = 0, h = 0;
+    int failed_line = 0;
+    if (!read_size(size, outline_lines, w, h, failed_line))
+        return fail(outline_qualified_name, failed_line);
+    return draw_outlined_sized(w, h, radius, width, color);
 }
 
 }  // namespace vestra::shapes

@@ -10,9 +10,9 @@
 
 namespace vestra::shapes {
 
-PyObject* draw_filled_rounded_rect(PyObject* size, std::int32_t radius, PyObject* color) noexcept;
+PyObject* draw_filled_rounded_rect(PyObject* size, std::int32_t radius, PyObject* color);
 
 PyObject* draw_outlined_rounded_rect(PyObject* size, std::int32_t radius, float width,
-                                     PyObject* color) noexcept;
+                                     PyObject* color);
 
 }  // namespace vestra::shapes

@@ -70,7 +70,7 @@ int bind_keyword(const parameter_list& p, Py_ssize_t nargs, PyObject* keyword, P
 }  // namespace
 
 int bind_arguments(const parameter_list& p, PyObject* const* args, Py_ssize_t nargs,
-                   PyObject* kwnames, owned_ref* values) noexcept {
+                   PyObject* kwnames, owned_ref* values) {
     const Py_ssize_t keyword_count = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
     if (keyword_count == 0) {
         if (nargs != p.count) {
@@ -98,7 +98,7 @@ int bind_arguments(const parameter_list& p, PyObject* const* args, Py_ssize_t na
     return 0;
 }
 
-int check_tuple_or_none(PyObject* value, const char* parameter) noexcept {
+int check_tuple_or_none(PyObject* value, const char* parameter) {
     if (value == Py_None || PyTuple_CheckExact(value)) return 0;
     PyErr_Format(PyExc_TypeError, "Argument '%.200s' has incorrect type (expected %.200s, got %.200s)",
                  parameter, "tuple", Py_TYPE(value)->tp_name);

@@ -18,9 +18,9 @@ struct parameter_list {
 // Fills values[0 .. count) with strong references. Returns -1 with TypeError set when the
 // arguments do not fit; bound values are released by their owners on every path.
 int bind_arguments(const parameter_list& parameters, PyObject* const* args, Py_ssize_t nargs,
-                   PyObject* kwnames, owned_ref* values) noexcept;
+                   PyObject* kwnames, owned_ref* values);
 
 // The tuple-or-None check of an object argument; TypeError naming the parameter otherwise.
-int check_tuple_or_none(PyObject* value, const char* parameter) noexcept;
+int check_tuple_or_none(PyObject* value, const char* parameter);
 
 }  // namespace vestra::shapes

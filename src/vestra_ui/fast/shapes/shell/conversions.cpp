@@ -10,7 +10,7 @@ namespace {
 
 // Calls the type's `__int__` slot and vets what it returns; an exact int, or a strict
 // subclass after a DeprecationWarning.
-owned_ref int_from_slot(PyObject* object) noexcept {
+owned_ref int_from_slot(PyObject* object) {
     PyNumberMethods* number = Py_TYPE(object)->tp_as_number;
     if (number == nullptr || number->nb_int == nullptr) {
         PyErr_SetString(PyExc_TypeError, "an integer is required");
@@ -37,7 +37,7 @@ owned_ref int_from_slot(PyObject* object) noexcept {
     return {};
 }
 
-std::int32_t int_to_int32(PyObject* integer) noexcept {
+std::int32_t int_to_int32(PyObject* integer) {
     const long value = PyLong_AsLong(integer);
     if (value == -1 && PyErr_Occurred()) return -1;
     if (value < INT32_MIN || value > INT32_MAX) {
@@ -47,7 +47,7 @@ std::int32_t int_to_int32(PyObject* integer) noexcept {
     return static_cast<std::int32_t>(value);
 }
 
-std::uint8_t int_to_uint8(PyObject* integer) noexcept {
+std::uint8_t int_to_uint8(PyObject* integer) {
     int overflow = 0;
     const long value = PyLong_AsLongAndOverflow(integer, &overflow);
     if (value == -1 && overflow == 0 && PyErr_Occurred()) return 255;
@@ -79,21 +79,21 @@ float narrow_to_float(double value) noexcept {
 
 }  // namespace
 
-std::int32_t to_int32(PyObject* object) noexcept {
+std::int32_t to_int32(PyObject* object) {
     if (PyLong_Check(object)) return int_to_int32(object);
     owned_ref integer = int_from_slot(object);
     if (!integer) return -1;
     return int_to_int32(integer.get());
 }
 
-std::uint8_t to_uint8(PyObject* object) noexcept {
+std::uint8_t to_uint8(PyObject* object) {
     if (PyLong_Check(object)) return int_to_uint8(object);
     owned_ref integer = int_from_slot(object);
     if (!integer) return 255;
     return int_to_uint8(integer.get());
 }
 
-float to_float(PyObject* object) noexcept {
+float to_float(PyObject* object) {
     const double value =
         PyFloat_CheckExact(object) ? PyFloat_AS_DOUBLE(object) : PyFloat_AsDouble(object);
     if (value == -1.0 && PyErr_Occurred()) return -1.0f;

@@ -11,13 +11,13 @@
 namespace vestra::shapes {
 
 // Object to 32-bit signed integer through int or `__int__` (never `__index__`); -1 on failure.
-std::int32_t to_int32(PyObject* object) noexcept;
+std::int32_t to_int32(PyObject* object);
 
 // Object to 8-bit unsigned channel value; 255 on failure.
-std::uint8_t to_uint8(PyObject* object) noexcept;
+std::uint8_t to_uint8(PyObject* object);
 
 // Object to double (`__float__`, then `__index__`), rounded to the nearest single-precision
 // value; -1.0f on failure.
-float to_float(PyObject* object) noexcept;
+float to_float(PyObject* object);
 
 }  // namespace vestra::shapes

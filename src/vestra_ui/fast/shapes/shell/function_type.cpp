@@ -171,6 +171,17 @@ PyTypeObject shape_function_type = [] {
 }();
 #pragma GCC diagnostic pop
 
+// The bytecode of the code objects. The functions never run it (their calls go to the
+// bindings), but anything that treats the code object as a Python function's (`dis`, tracing,
+// monitoring, `types.FunctionType(code, {})`) must find valid code: `return size`, within the
+// stack of one slot the interpreter gives a code object made with 0, and with no constants.
+// The check form of LOAD_FAST raises UnboundLocalError should a tracer have deleted `size`.
+constexpr unsigned char stand_in_body[] = {
+    149, 0,  // RESUME 0
+    87, 0,   // LOAD_FAST_CHECK 0 (size)
+    36, 0,   // RETURN_VALUE
+};
+
 // A location table that maps one code unit to each body line in turn ("no column" entries),
 // padded with "no location" entries to the requested length.
 owned_ref body_location_table(int first_line, int last_body_line, int length) {
@@ -189,10 +200,10 @@ owned_ref body_location_table(int first_line, int last_body_line, int length) {
 
 }  // namespace
 
-int ready_function_type() noexcept { return PyType_Ready(&shape_function_type); }
+int ready_function_type() { return PyType_Ready(&shape_function_type); }
 
 PyObject* new_shape_function(PyObject* name, PyObject* module_name, PyObject* globals,
-                             PyObject* code, binding_entry entry) noexcept {
+                             PyObject* code, binding_entry entry) {
     auto* f = PyObject_GC_New(shape_function, &shape_function_type);
     if (f == nullptr) return nullptr;
     f->vectorcall = function_vectorcall;
@@ -211,15 +222,17 @@ PyObject* new_shape_function(PyObject* name, PyObject* module_name, PyObject* gl
 }
 
 PyObject* new_function_code(PyObject* name, PyObject* file_name, PyObject* parameters,
-                            int first_line, int last_body_line, int table_length) noexcept {
+                            int first_line, int last_body_line, int table_length) {
     owned_ref empty_tuple = owned_ref::steal(PyTuple_New(0));
     owned_ref empty_bytes = owned_ref::steal(PyBytes_FromStringAndSize(nullptr, 0));
+    owned_ref body = owned_ref::steal(PyBytes_FromStringAndSize(
+        reinterpret_cast<const char*>(stand_in_body), sizeof stand_in_body));
     owned_ref locations = body_location_table(first_line, last_body_line, table_length);
-    if (!empty_tuple || !empty_bytes || !locations) return nullptr;
+    if (!empty_tuple || !empty_bytes || !body || !locations) return nullptr;
     const int count = static_cast<int>(PyTuple_GET_SIZE(parameters));
     constexpr int optimized_new_locals = CO_OPTIMIZED | CO_NEWLOCALS;
     return reinterpret_cast<PyObject*>(PyUnstable_Code_NewWithPosOnlyArgs(
-        count, 0, 0, count, 0, optimized_new_locals, empty_bytes.get(), empty_tuple.get(),
+        count, 0, 0, count, 0, optimized_new_locals, body.get(), empty_tuple.get(),
         empty_tuple.get(), parameters, empty_tuple.get(), empty_tuple.get(), file_name, name, name,
         first_line, locations.get(), empty_bytes.get()));
 }

@@ -12,15 +12,15 @@ namespace vestra::shapes {
 using binding_entry = PyObject* (*)(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
 
 // Makes the type ready; once per process. Returns -1 with an exception set on failure.
-int ready_function_type() noexcept;
+int ready_function_type();
 
 // A new function object. `name` is used as both name and qualified name.
 PyObject* new_shape_function(PyObject* name, PyObject* module_name, PyObject* globals,
-                             PyObject* code, binding_entry entry) noexcept;
+                             PyObject* code, binding_entry entry);
 
 // The code object of a function with the given parameters, first line and body location
-// table length. The code object holds no executable code.
+// table length. Its bytecode returns the first parameter; the function objects never run it.
 PyObject* new_function_code(PyObject* name, PyObject* file_name, PyObject* parameters,
-                            int first_line, int last_body_line, int table_length) noexcept;
+                            int first_line, int last_body_line, int table_length);
 
 }  // namespace vestra::shapes

@@ -10,13 +10,13 @@ module_state& state() noexcept {
 
 namespace {
 
-int intern(owned_ref& slot, const char* text) noexcept {
+int intern(owned_ref& slot, const char* text) {
     slot = owned_ref::steal(PyUnicode_InternFromString(text));
     if (!slot || PyObject_Hash(slot.get()) == -1) return -1;
     return 0;
 }
 
-int plain(owned_ref& slot, const char* text) noexcept {
+int plain(owned_ref& slot, const char* text) {
     slot = owned_ref::steal(PyUnicode_FromString(text));
     if (!slot || PyObject_Hash(slot.get()) == -1) return -1;
     return 0;
@@ -24,7 +24,7 @@ int plain(owned_ref& slot, const char* text) noexcept {
 
 }  // namespace
 
-int create_constant_names() noexcept {
+int create_constant_names() {
     constant_names& n = state().names;
     const struct {
         owned_ref& slot;
@@ -55,7 +55,7 @@ int create_constant_names() noexcept {
     return plain(n.source_file, module_source_file);
 }
 
-owned_ref lookup_global(PyObject* name) noexcept {
+owned_ref lookup_global(PyObject* name) {
     module_state& s = state();
     PyObject* found = nullptr;
     int status = PyDict_GetItemRef(s.globals.get(), name, &found);

@@ -35,10 +35,10 @@ struct module_state {
 module_state& state() noexcept;
 
 // Fills `state().names`. Returns -1 with an exception set on failure.
-int create_constant_names() noexcept;
+int create_constant_names();
 
 // Looks a module-level name up afresh: the module's dictionary, then the built-ins. Returns a
 // new reference, or null with NameError "name '...' is not defined" (or another error) set.
-owned_ref lookup_global(PyObject* name) noexcept;
+owned_ref lookup_global(PyObject* name);
 
 }  // namespace vestra::shapes

@@ -12,7 +12,7 @@
 
 namespace vestra::shapes {
 
-int import_numpy_c_api() noexcept {
+int import_numpy_c_api() {
     if (_import_array() >= 0) return 0;
     PyErr_SetString(PyExc_ImportError,
                     "numpy.core.multiarray failed to import (auto-generated because you didn't "
@@ -74,7 +74,7 @@ int check_module_types(const char* module_name, const expected_type* first,
 
 }  // namespace
 
-int check_imported_type_sizes() noexcept {
+int check_imported_type_sizes() {
     static const expected_type builtin_types[] = {{"type", 928, when_larger::warn}};
     static const expected_type numpy_types[] = {
         {"dtype", 32, when_larger::accept},

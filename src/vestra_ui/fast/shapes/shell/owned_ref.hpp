@@ -5,12 +5,17 @@
 //  * A plain `PyObject*` is always borrowed: nobody releases it.
 //  * What is not a reference (the pixel views) gets a guard type of its own that releases it
 //    on every path out of its scope.
+//  * Dropping a reference can run Python code (a `__del__`), so the destructor, `reset` and
+//    the move assignment are not `noexcept`, and the destructor leaves the reference alone
+//    when the thread holds no interpreter lock (see interpreter_lock.hpp).
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
 #include <utility>
+
+#include "interpreter_lock.hpp"
 
 namespace vestra::shapes {
 
@@ -29,7 +34,7 @@ public:
     owned_ref(const owned_ref&) = delete;
     owned_ref& operator=(const owned_ref&) = delete;
     owned_ref(owned_ref&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
-    owned_ref& operator=(owned_ref&& other) noexcept {
+    owned_ref& operator=(owned_ref&& other) {
         if (this != &other) {
             reset();
             object_ = other.object_;
@@ -37,7 +42,10 @@ public:
         }
         return *this;
     }
-    ~owned_ref() { Py_XDECREF(object_); }
+    // Without the lock this thread is being ended at exit: the reference is leaked.
+    ~owned_ref() noexcept(false) {
+        if (guard_may_release()) Py_XDECREF(object_);
+    }
 
     PyObject* get() const noexcept { return object_; }
     explicit operator bool() const noexcept { return object_ != nullptr; }
@@ -49,7 +57,7 @@ public:
         Py_XINCREF(object_);
         return object_;
     }
-    void reset() noexcept { Py_CLEAR(object_); }
+    void reset() { Py_CLEAR(object_); }
 
 private:
     explicit owned_ref(PyObject* object) noexcept : object_(object) {}

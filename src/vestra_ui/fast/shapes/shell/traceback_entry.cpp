@@ -26,7 +26,7 @@ std::vector<cached_code>& code_cache() {
 }
 
 // Returns a borrowed code object, or null with the failure's exception set.
-PyCodeObject* code_for(const char* function_name, const char* file_name, int line) noexcept {
+PyCodeObject* code_for(const char* function_name, const char* file_name, int line) {
     auto& cache = code_cache();
     for (const cached_code& entry : cache) {
         if (entry.line == line && std::strcmp(entry.function_name, function_name) == 0 &&
@@ -48,7 +48,7 @@ PyCodeObject* code_for(const char* function_name, const char* file_name, int lin
 
 }  // namespace
 
-void add_traceback_entry(const char* function_name, int line) noexcept {
+void add_traceback_entry(const char* function_name, int line) {
     // The code object is made with the pending exception set aside; a failure to make it
     // replaces that exception.
     PyObject* pending = PyErr_GetRaisedException();

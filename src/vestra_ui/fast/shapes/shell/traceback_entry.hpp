@@ -16,6 +16,6 @@ inline constexpr const char* init_qualified_name = "init vestra_ui.fast.shapes.f
 
 // Adds an entry to the pending exception. The code object behind it is made once per
 // (function, file, line) and cached for the life of the process; the frame is new each time.
-void add_traceback_entry(const char* function_name, int line) noexcept;
+void add_traceback_entry(const char* function_name, int line);
 
 }  // namespace vestra::shapes

@@ -81,6 +81,10 @@ public:
         while (*p_ != '\0') {
             if (!step()) return false;
         }
+        // A group left open at the end is taken as closed there.
+        while (group_depth_ > 0) {
+            if (!close_group()) return false;
+        }
         return have_item_ || type_mismatch("end");
     }
 
@@ -109,9 +113,8 @@ private:
             }
             case '}':
                 if (group_depth_ == 0) return not_understood('}');
-                --group_depth_;
                 ++p_;
-                return true;
+                return close_group();
             default:
                 break;
         }
@@ -123,12 +126,10 @@ private:
         switch (c) {
             case 'T':
                 if (p_[1] != '{') return fail("Buffer acquisition: Expected '{' after 'T'");
-                // Struct groups are transparent: only a single, unrepeated one can still hold
-                // exactly one item.
-                if (count != 1) return fail("Cannot handle repeated arrays in format string");
-                ++group_depth_;
+                // A group that is there zero times is refused outright.
+                if (count == 0) return fail("Cannot handle repeated arrays in format string");
                 p_ += 2;
-                return true;
+                return open_group(count);
             case '(':
                 if (count != 1) return fail("Cannot handle repeated arrays in format string");
                 return shape_group();
@@ -152,6 +153,37 @@ private:
                 ++p_;
                 return item(c, false, count);
         }
+    }
+
+    // Struct groups are transparent, except that a repeated one repeats what it holds: the
+    // item, which is then more than one, or the pad bytes before it. Only repeated groups
+    // opened before the item need a record; after the item, any further item is refused as
+    // it comes.
+    bool open_group(Py_ssize_t count) {
+        ++group_depth_;
+        if (count == 1 || have_item_) return true;
+        if (repeated_depth_ == max_repeated_depth)
+            return fail("Cannot handle repeated arrays in format string");
+        repeated_[repeated_depth_++] = {group_depth_, count, offset_};
+        return true;
+    }
+
+    bool close_group() {
+        const bool repeated =
+            repeated_depth_ > 0 && repeated_[repeated_depth_ - 1].depth == group_depth_;
+        --group_depth_;
+        if (!repeated) return true;
+        const repeated_group group = repeated_[--repeated_depth_];
+        if (have_item_) return expected_end(describe(item_code_, item_complex_));
+        offset_ = saturating_repeat(group.offset_before, offset_, group.count);
+        return true;
+    }
+
+    // `before` plus `count` times the bytes described since (`after - before`).
+    static Py_ssize_t saturating_repeat(Py_ssize_t before, Py_ssize_t after, Py_ssize_t count) {
+        const Py_ssize_t grown = after - before;
+        if (grown != 0 && count > (PY_SSIZE_T_MAX - before) / grown) return PY_SSIZE_T_MAX;
+        return before + grown * count;
     }
 
     bool item(char code, bool complex, Py_ssize_t count) {
@@ -206,9 +238,20 @@ private:
         return false;
     }
 
+    // Repeated groups nested deeper than this before the item are refused: they would
+    // describe the item or its padding 2^9 times at least.
+    static constexpr int max_repeated_depth = 8;
+    struct repeated_group {
+        int depth;                 // nesting depth of the group, from 1
+        Py_ssize_t count;          // repeat count before its 'T'
+        Py_ssize_t offset_before;  // pad bytes described before it opened
+    };
+
     const char* p_;
     Py_ssize_t offset_ = 0;  // bytes described before the item
     int group_depth_ = 0;
+    repeated_group repeated_[max_repeated_depth];  // read only below repeated_depth_
+    int repeated_depth_ = 0;
     bool have_item_ = false;
     char item_code_ = '\0';
     bool item_complex_ = false;

@@ -1,6 +1,7 @@
 #include "pixel_view.hpp"
 
 #include "buffer_format.hpp"
+#include "shell/interpreter_lock.hpp"
 #include "shell/owned_ref.hpp"
 
 #include <atomic>
@@ -47,8 +48,10 @@ public:
     explicit holder_ref(buffer_holder* holder) noexcept : holder_(holder) {}
     holder_ref(const holder_ref&) = delete;
     holder_ref& operator=(const holder_ref&) = delete;
-    ~holder_ref() {
-        if (holder_ != nullptr) drop_reference(holder_);
+    // Dropping the holder releases the buffer, which can run the exporter's Python code;
+    // without the lock this thread is being ended at exit and the holder is leaked.
+    ~holder_ref() noexcept(false) {
+        if (holder_ != nullptr && guard_may_release()) drop_reference(holder_);
     }
     buffer_holder* get() const noexcept { return holder_; }
     [[nodiscard]] buffer_holder* release() noexcept { return std::exchange(holder_, nullptr); }
