@@ -7,7 +7,7 @@
 #include "kernels/draw_rect.hpp"
 #include "shell/owned_ref.hpp"
 #include "surface_pixels.hpp"
-#include "unlocked.hpp"
+#include "shell/interpreter_lock.hpp"
 #include "values/color_value.hpp"
 #include "values/pygame_types.hpp"
 #include "values/rect_value.hpp"
@@ -106,7 +106,9 @@ kernels::draw::changed_box paint(PyObject* surface, const pixel_format& format,
     target.colour[format.blue] = request.color.b;
     if (format.alpha >= 0) target.colour[format.alpha] = 255;
     kernels::draw::changed_box changed{0, 0, 0, 0};
-    run_unlocked([&] { changed = kernels::draw::draw_rect(shape, target, request.color.a); });
+    // The one place the lock is let go: the kernel touches only the pixel memory and numbers.
+    run_without_interpreter_lock(
+        [&]() noexcept { changed = kernels::draw::draw_rect(shape, target, request.color.a); });
     return changed;
 }
 

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "shell/owned_ref.hpp"
-#include "unlocked.hpp"
+#include "shell/interpreter_lock.hpp"
 #include "values/pygame_types.hpp"
 
 namespace vestra::shapes::drawing {
@@ -126,10 +126,10 @@ values::rgba8 unmap_color(const pixel_format& format, std::uint32_t mapped) {
             format.alpha >= 0 ? byte(format.alpha) : std::uint8_t{255}};
 }
 
-surface_pixels::~surface_pixels() {
-    // Ended while waiting for the lock at exit: the lock is not held, so the buffer and view stay
-    // as they are (the process is going away).
-    if (interpreter_gone) return;
+surface_pixels::~surface_pixels() noexcept(false) {
+    // Run by the unwind that ends this thread at exit, without the lock: the buffer and view
+    // stay as they are (the process is going away).
+    if (!guard_may_release()) return;
     if (buffer_held_) PyBuffer_Release(&buffer_);
     Py_XDECREF(view_);
 }

@@ -34,7 +34,9 @@ public:
     surface_pixels() = default;
     surface_pixels(const surface_pixels&) = delete;
     surface_pixels& operator=(const surface_pixels&) = delete;
-    ~surface_pixels();
+    // Releasing the buffer runs pygame's code, and dropping the view may run Python code: not
+    // noexcept (see shell/interpreter_lock.hpp).
+    ~surface_pixels() noexcept(false);
 
     // Interpreter lock held. Takes the view and its buffer and fills `target` (origin, pitch,
     // clip rectangle and layout; the paint bytes are left to the caller). False with an
