@@ -11,6 +11,7 @@
 // Every boundary is found with the very comparison the reference makes, by bisection over
 // columns (each comparison is monotone across a row).
 #include <algorithm>
+#include <cstring>
 
 #include "blend_pixels.hpp"
 #include "draw_coverage.hpp"
@@ -129,7 +130,8 @@ struct changed_rows {
         }
         box.x0 = std::min(box.x0, x0);
         box.x1 = std::max(box.x1, x1);
-        box.y1 = j + 1;
+        box.y0 = std::min(box.y0, j);
+        box.y1 = std::max(box.y1, j + 1);
     }
 };
 
@@ -160,16 +162,33 @@ struct row_recipe {
     std::int32_t used = 0;
     bool complete = true;  // false when a general run was too long to keep
 
-    void apply(const pixel_target& target, std::uint8_t* row, std::int32_t j, path p,
+    // Rows j0 .. j1 - 1 all written as this recipe says, run by run.
+    void apply(const pixel_target& target, std::int32_t j0, std::int32_t j1, path p,
                changed_rows& changed) const noexcept {
+        std::uint8_t* const first = target.origin + static_cast<std::ptrdiff_t>(j0) * target.pitch;
         for (int k = 0; k < count; ++k) {
             const run& r = runs[k];
-            if (r.alpha != 0) {
-                blend::blend_constant(target, row, r.x0, r.n, r.alpha, p);
+            if (r.alpha == 255 && target.bytes_per_pixel == 4 && r.n <= 4) {
+                // The straight sides of a stroke: a few paint words per row, stored in place (the
+                // bytes every path stores at full alpha) without a call per row.
+                std::uint32_t word;
+                std::memcpy(&word, target.colour, 4);
+                std::uint8_t* at = first + static_cast<std::ptrdiff_t>(r.x0) * 4;
+                for (std::int32_t j = j0; j < j1; ++j, at += target.pitch) {
+                    for (std::int32_t i = 0; i < r.n; ++i) std::memcpy(at + 4 * i, &word, 4);
+                }
             } else {
-                blend::blend_varying(target, row, r.x0, r.n, bytes + r.bytes_at, p);
+                std::uint8_t* row = first;
+                for (std::int32_t j = j0; j < j1; ++j, row += target.pitch) {
+                    if (r.alpha != 0) {
+                        blend::blend_constant(target, row, r.x0, r.n, r.alpha, p);
+                    } else {
+                        blend::blend_varying(target, row, r.x0, r.n, bytes + r.bytes_at, p);
+                    }
+                }
             }
-            changed.add(r.x0, r.x0 + r.n, j);
+            changed.add(r.x0, r.x0 + r.n, j0);
+            changed.add(r.x0, r.x0 + r.n, j1 - 1);
         }
     }
 };
@@ -206,14 +225,26 @@ void general_run(const box_in_row& outer, const box_in_row* inner, const pixel_t
     }
 }
 
-// Rows that share a recipe: no corner in either box, the same coverage in both.
-struct band_key {
-    float outer_cover, inner_cover;
-    bool inner_zero;
-    bool operator==(const band_key&) const = default;
+bool steady(const box_in_row& r) noexcept { return r.left_corner < 0 && r.right_corner < 0; }
+
+// The rows [first, end) of [y0, y1) where no corner of the box reaches, by the very comparisons
+// of plan_row (each monotone down the rows).
+struct free_rows {
+    std::int32_t first, end;
 };
 
-bool steady(const box_in_row& r) noexcept { return r.left_corner < 0 && r.right_corner < 0; }
+free_rows free_rows_of(const rounded_box& b, std::int32_t y0, std::int32_t y1) noexcept {
+    const double* r = b.radius;
+    return {first_true(y0, y1,
+                       [&](std::int32_t j) {
+                           const double py = centre(j);
+                           return !(py < b.top + r[top_left]) && !(py < b.top + r[top_right]);
+                       }),
+            first_true(y0, y1, [&](std::int32_t j) {
+                const double py = centre(j);
+                return py > b.bottom - r[bottom_left] || py > b.bottom - r[bottom_right];
+            })};
+}
 
 // Sorts the few cuts of a row and drops repeats; returns how many are left.
 int sort_unique(std::int32_t* cuts, int count) noexcept {
@@ -271,22 +302,36 @@ changed_box draw_rect(const rect_shape& shape, const pixel_target& target, std::
     const std::int32_t end = std::min(hi, outer_columns.n1);
     if (start >= end) return changed.box;
 
+    const axis_span inner_rows = span_of(inner.top, inner.bottom, target.clip_y0, target.clip_y1);
+    const free_rows outer_free = free_rows_of(outer, target.clip_y0, target.clip_y1);
+    const free_rows inner_free = free_rows_of(inner, target.clip_y0, target.clip_y1);
+
+    // The rows after j that write what row j writes: all fully inside the outer box's top and
+    // bottom, clear of its corners, and either all outside the inner box's rows or all fully
+    // inside them and clear of its corners (then every pixel's coverage is the same function of
+    // its column alone).
+    auto band_end = [&](std::int32_t j, const box_in_row& o, const box_in_row& in) {
+        if (!steady(o) || o.cover != 1.0f) return j + 1;
+        std::int32_t e = std::min(rows.f1, outer_free.end);
+        if (shape.outline) {
+            if (in.zero) {
+                e = std::min(e, j < inner_rows.n0 ? inner_rows.n0 : target.clip_y1);
+            } else if (steady(in) && in.cover == 1.0f) {
+                e = std::min({e, inner_rows.f1, inner_free.end});
+            } else {
+                return j + 1;
+            }
+        }
+        return std::max(e, j + 1);
+    };
+
     row_recipe recipe;
-    bool have_band = false;
-    band_key band{};
     for (std::int32_t j = rows.n0; j < rows.n1; ++j) {
         const box_in_row o = plan_row(outer, outer_columns, j, lo, hi);
         if (o.zero) continue;
         box_in_row in{};
         if (shape.outline) in = plan_row(inner, inner_columns, j, lo, hi);
         std::uint8_t* row = target.origin + static_cast<std::ptrdiff_t>(j) * target.pitch;
-        const bool reusable = steady(o) && (!shape.outline || in.zero || steady(in));
-        const band_key key{o.cover, shape.outline && !in.zero ? in.cover : 0.0f,
-                           !shape.outline || in.zero};
-        if (reusable && have_band && key == band) {
-            recipe.apply(target, row, j, p, changed);
-            continue;
-        }
 
         // Every place where a pixel's kind or corner may change, within the outer box's columns.
         std::int32_t cuts[14];
@@ -335,9 +380,9 @@ changed_box draw_rect(const rect_shape& shape, const pixel_target& target, std::
             general_run(o, shape.outline ? &in : nullptr, target, row, j, x0, x1, alpha, p, recipe,
                         changed);
         }
-        recipe.apply(target, row, j, p, changed);
-        have_band = reusable && recipe.complete;
-        band = key;
+        const std::int32_t last = recipe.complete ? band_end(j, o, in) : j + 1;
+        recipe.apply(target, j, last, p, changed);
+        j = last - 1;
     }
     return changed.box;
 }
