@@ -2,8 +2,8 @@
 // s*a + d*(255 - a) + 128 <= 65153 and the div-255 steps stay below 2^16, and the unsigned 16-bit
 // multiply keeps the low bits of a product that is below 2^16 anyway, so each lane is the scalar
 // integer. On a surface with per-pixel alpha a block takes that form only when every pixel in it
-// is uniform (dA = 255, a = 255 or a = 0); any other block, a block's tail and 24-bit pixels go
-// through blend_pixel itself.
+// is uniform (dA = 255, a = 255 or a = 0); any other block, an SSE2 block's tail and 24-bit
+// pixels go through blend_pixel itself.
 #include "blend_pixels.hpp"
 
 #include <cstring>
@@ -183,49 +183,71 @@ VESTRA_AVX2 void store_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t
     store_words_sse2(p + 4 * i, n - i, word);
 }
 
+// One block of 8 pixels at p, all at alpha a.
+[[gnu::always_inline]] VESTRA_AVX2 inline void constant_block8(const pixel_target& t, std::uint8_t* p,
+                                                               std::uint32_t a, __m256i s16, __m256i kept) {
+    const __m256i a16 = _mm256_set1_epi16(static_cast<short>(a));
+    const __m256i a32 = _mm256_set1_epi32(static_cast<int>(a));
+    auto* at = reinterpret_cast<__m256i*>(p);
+    const __m256i d = _mm256_loadu_si256(at);
+    if (uniform_block8(d, a32, t.alpha_byte)) {
+        _mm256_storeu_si256(at, uniform8(d, s16, a16, a16, kept));
+    } else {
+        constant_scalar(t, p, 8, a);
+    }
+}
+
+// One block of 8 pixels at p at alpha[0 .. 8).
+[[gnu::always_inline]] VESTRA_AVX2 inline void varying_block8(const pixel_target& t, std::uint8_t* p,
+                                                              const std::uint8_t* alpha, __m256i s16,
+                                                              __m256i kept) {
+    std::int64_t eight;
+    std::memcpy(&eight, alpha, 8);
+    if (eight == 0) return;
+    const __m256i a32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
+    const __m256i pairs = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
+    auto* at = reinterpret_cast<__m256i*>(p);
+    const __m256i d = _mm256_loadu_si256(at);
+    if (!uniform_block8(d, a32, t.alpha_byte)) {
+        varying_scalar(t, p, 8, alpha);
+        return;
+    }
+    const __m256i out = uniform8(d, s16, _mm256_unpacklo_epi32(pairs, pairs),
+                                 _mm256_unpackhi_epi32(pairs, pairs), kept);
+    const __m256i untouched = _mm256_cmpeq_epi32(a32, _mm256_setzero_si256());
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(out, d, untouched));
+}
+
+// A run's last 1 to 7 pixels go through a copy of themselves padded to a block: each pixel's
+// bytes depend on that pixel alone, and only the run's own pixels are copied back.
 VESTRA_AVX2 void constant_avx2(const pixel_target& t, std::uint8_t* p, std::int32_t n,
                                std::uint32_t a) {
     const __m256i s16 = paint16_avx2(t), kept = _mm256_set1_epi32(static_cast<int>(kept_bits(t)));
-    const __m256i a16 = _mm256_set1_epi16(static_cast<short>(a));
-    const __m256i a32 = _mm256_set1_epi32(static_cast<int>(a));
     std::int32_t i = 0;
-    for (; n - i >= 8; i += 8) {
-        auto* at = reinterpret_cast<__m256i*>(p + 4 * i);
-        const __m256i d = _mm256_loadu_si256(at);
-        if (uniform_block8(d, a32, t.alpha_byte)) {
-            _mm256_storeu_si256(at, uniform8(d, s16, a16, a16, kept));
-        } else {
-            constant_scalar(t, p + 4 * i, 8, a);
-        }
+    for (; n - i >= 8; i += 8) constant_block8(t, p + 4 * i, a, s16, kept);
+    if (i < n) {
+        std::uint8_t block[32] = {};
+        const std::size_t bytes = static_cast<std::size_t>(n - i) * 4;
+        std::memcpy(block, p + 4 * i, bytes);
+        constant_block8(t, block, a, s16, kept);
+        std::memcpy(p + 4 * i, block, bytes);
     }
-    _mm256_zeroupper();  // the SSE2 tail must not run with dirty upper halves
-    constant_sse2(t, p + 4 * i, n - i, a);
 }
 
 VESTRA_AVX2 void varying_avx2(const pixel_target& t, std::uint8_t* p, std::int32_t n,
                               const std::uint8_t* alpha) {
     const __m256i s16 = paint16_avx2(t), kept = _mm256_set1_epi32(static_cast<int>(kept_bits(t)));
-    const __m256i zero = _mm256_setzero_si256();
     std::int32_t i = 0;
-    for (; n - i >= 8; i += 8) {
-        std::int64_t eight;
-        std::memcpy(&eight, alpha + i, 8);
-        if (eight == 0) continue;
-        const __m256i a32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
-        const __m256i pairs = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
-        auto* at = reinterpret_cast<__m256i*>(p + 4 * i);
-        const __m256i d = _mm256_loadu_si256(at);
-        if (!uniform_block8(d, a32, t.alpha_byte)) {
-            varying_scalar(t, p + 4 * i, 8, alpha + i);
-            continue;
-        }
-        const __m256i out = uniform8(d, s16, _mm256_unpacklo_epi32(pairs, pairs),
-                                     _mm256_unpackhi_epi32(pairs, pairs), kept);
-        const __m256i untouched = _mm256_cmpeq_epi32(a32, zero);
-        _mm256_storeu_si256(at, _mm256_blendv_epi8(out, d, untouched));
+    for (; n - i >= 8; i += 8) varying_block8(t, p + 4 * i, alpha + i, s16, kept);
+    if (i < n) {
+        std::uint8_t block[32] = {};
+        std::uint8_t block_alpha[8] = {};  // padding pixels at alpha 0: left as they are
+        const std::size_t bytes = static_cast<std::size_t>(n - i) * 4;
+        std::memcpy(block, p + 4 * i, bytes);
+        std::memcpy(block_alpha, alpha + i, static_cast<std::size_t>(n - i));
+        varying_block8(t, block, block_alpha, s16, kept);
+        std::memcpy(p + 4 * i, block, bytes);
     }
-    _mm256_zeroupper();
-    varying_sse2(t, p + 4 * i, n - i, alpha + i);
 }
 
 #undef VESTRA_AVX2

@@ -6,7 +6,8 @@
 //    of vmax and clamp01 in draw_pixel.hpp, operand for operand.
 //  - c * 255 + 0.5 lies in [0.5, 255.5], where cvttps is the truncation of the scalar cast; the
 //    product alpha * c8 <= 65025 is exact in single.
-//  - A run's last, partial block goes through the scalar function itself.
+//  - A run's last, partial block goes through the scalar function (SSE2) or computes a whole
+//    block and keeps the lanes inside the run (AVX2): a lane's arithmetic is its own.
 #include "draw_coverage.hpp"
 
 #include <cmath>
@@ -113,26 +114,32 @@ void run_sse2(const box_row& outer, const box_row* inner, std::uint32_t alpha, s
     return _mm256_min_ps(c, _mm256_set1_ps(1.0f));
 }
 
+// 8 pixels from x into out[0 .. 8).
+[[gnu::always_inline]] VESTRA_AVX2 inline void block8(const box_row& outer, const box_row* inner,
+                                                      __m256i a, std::int32_t x, std::uint8_t* out) {
+    __m256 c = coverage8(outer, x);
+    if (inner != nullptr) c = _mm256_max_ps(_mm256_sub_ps(c, coverage8(*inner, x)), _mm256_setzero_ps());
+    const __m256i c8 = _mm256_cvttps_epi32(
+        _mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+    __m256i t = _mm256_add_epi32(_mm256_mullo_epi32(a, c8), _mm256_set1_epi32(128));
+    t = _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8);
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1));
+    const long long bytes = _mm_cvtsi128_si64(_mm_packus_epi16(words, words));
+    std::memcpy(out, &bytes, 8);
+}
+
+// The last, partial block computes all 8 lanes (each lane is the same arithmetic whatever its
+// neighbours) and keeps those inside the run.
 VESTRA_AVX2 void run_avx2(const box_row& outer, const box_row* inner, std::uint32_t alpha,
                           std::int32_t x0, std::int32_t n, std::uint8_t* out) {
     const __m256i a = _mm256_set1_epi32(static_cast<int>(alpha));
     std::int32_t i = 0;
-    for (; n - i >= 8; i += 8) {
-        const std::int32_t x = x0 + i;
-        __m256 c = coverage8(outer, x);
-        if (inner != nullptr) {
-            c = _mm256_max_ps(_mm256_sub_ps(c, coverage8(*inner, x)), _mm256_setzero_ps());
-        }
-        const __m256i c8 = _mm256_cvttps_epi32(
-            _mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
-        __m256i t = _mm256_add_epi32(_mm256_mullo_epi32(a, c8), _mm256_set1_epi32(128));
-        t = _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8);
-        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1));
-        const long long bytes = _mm_cvtsi128_si64(_mm_packus_epi16(words, words));
-        std::memcpy(out + i, &bytes, 8);
+    for (; n - i >= 8; i += 8) block8(outer, inner, a, x0 + i, out + i);
+    if (i < n) {
+        std::uint8_t last[8];
+        block8(outer, inner, a, x0 + i, last);
+        std::memcpy(out + i, last, static_cast<std::size_t>(n - i));
     }
-    _mm256_zeroupper();  // the SSE2 tail must not run with dirty upper halves
-    run_sse2(outer, inner, alpha, x0 + i, n - i, out + i);
 }
 
 #undef VESTRA_AVX2

@@ -11,6 +11,7 @@
 // Every boundary is found with the very comparison the reference makes, by bisection over
 // columns (each comparison is monotone across a row).
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "blend_pixels.hpp"
@@ -37,6 +38,21 @@ std::int32_t first_true(std::int32_t lo, std::int32_t hi, Pred pred) noexcept {
         }
     }
     return lo;
+}
+
+// The same first i, for a predicate whose answer flips near `guess`: a walk from there, a step
+// or two where a bisection takes a dozen. Exact whatever the guess (NaN included).
+template <typename Pred>
+std::int32_t first_true_near(std::int32_t lo, std::int32_t hi, double guess, Pred pred) noexcept {
+    std::int32_t i = lo;
+    if (guess >= static_cast<double>(hi)) {
+        i = hi;
+    } else if (guess > static_cast<double>(lo)) {
+        i = static_cast<std::int32_t>(guess);
+    }
+    while (i > lo && pred(i - 1)) --i;
+    while (i < hi && !pred(i)) ++i;
+    return i;
 }
 
 // Where a box's edges put the columns (or rows) of [lo, hi): non-zero [n0, n1), full [f0, f1).
@@ -107,12 +123,14 @@ box_in_row plan_row(const rounded_box& b, const axis_span& columns, std::int32_t
     r.zl = lo;
     if (r.left_corner >= 0) {
         const double edge = b.left + radius[r.left_corner];
-        r.zl = first_true(lo, hi, [&](std::int32_t i) { return !(centre(i) < edge); });
+        r.zl = first_true_near(lo, hi, std::ceil(edge - 0.5),
+                               [&](std::int32_t i) { return !(centre(i) < edge); });
     }
     r.zr = hi;
     if (r.right_corner >= 0) {
         const double edge = b.right - radius[r.right_corner];
-        r.zr = first_true(lo, hi, [&](std::int32_t i) { return centre(i) > edge; });
+        r.zr = first_true_near(lo, hi, std::floor(edge - 0.5) + 1.0,
+                               [&](std::int32_t i) { return centre(i) > edge; });
     }
     r.zr = std::max(r.zr, r.zl);
     return r;
