@@ -85,7 +85,13 @@ int truncated(double v) {
 PyObject* new_rect(int x, int y, int w, int h) {
     const values::pygame_types* types = values::pygame_value_types();
     if (types == nullptr) return nullptr;
-    return PyObject_CallFunction(types->rect, "iiii", x, y, w, h);
+    owned_ref numbers[4] = {owned_ref::steal(PyLong_FromLong(x)), owned_ref::steal(PyLong_FromLong(y)),
+                            owned_ref::steal(PyLong_FromLong(w)), owned_ref::steal(PyLong_FromLong(h))};
+    for (const owned_ref& n : numbers) {
+        if (!n) return nullptr;
+    }
+    PyObject* args[4] = {numbers[0].get(), numbers[1].get(), numbers[2].get(), numbers[3].get()};
+    return PyObject_Vectorcall(types->rect, args, 4, nullptr);
 }
 
 // What pygame.draw.rect gives when nothing is drawn.

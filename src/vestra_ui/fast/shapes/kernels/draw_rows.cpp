@@ -8,8 +8,8 @@
 //   G  (general) otherwise: corner columns and fractional edges, computed pixel by pixel.
 // These are exact, not estimates: the rounded distance is max(hx, hy[, corner]) and rounding to
 // single keeps the order of values, so 0.5 - max is the smaller of the two clamped coverages.
-// Every boundary is found with the very comparison the reference makes, by bisection over
-// columns (each comparison is monotone across a row).
+// Every boundary is found with the very comparison the reference makes (each is monotone across
+// a row or down the rows), walking from where the unrounded geometry puts it.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -25,23 +25,9 @@ namespace {
 
 double centre(std::int32_t i) noexcept { return static_cast<double>(i) + 0.5; }
 
-// The first i in [lo, hi) for which `pred` holds, for a predicate that is false and then true;
-// hi when it never holds.
-template <typename Pred>
-std::int32_t first_true(std::int32_t lo, std::int32_t hi, Pred pred) noexcept {
-    while (lo < hi) {
-        const std::int32_t mid = lo + (hi - lo) / 2;
-        if (pred(mid)) {
-            hi = mid;
-        } else {
-            lo = mid + 1;
-        }
-    }
-    return lo;
-}
-
-// The same first i, for a predicate whose answer flips near `guess`: a walk from there, a step
-// or two where a bisection takes a dozen. Exact whatever the guess (NaN included).
+// The first i in [lo, hi) for which `pred` holds, for a predicate that is false and then true
+// (hi when it never holds), found by a walk from `guess`, near where its answer flips: a step or
+// two where a bisection takes a dozen. Exact whatever the guess (NaN included).
 template <typename Pred>
 std::int32_t first_true_near(std::int32_t lo, std::int32_t hi, double guess, Pred pred) noexcept {
     std::int32_t i = lo;
@@ -63,10 +49,11 @@ struct axis_span {
 axis_span span_of(double low, double high, std::int32_t lo, std::int32_t hi) noexcept {
     auto before = [&](std::int32_t i) { return static_cast<float>(low - centre(i)); };
     auto after = [&](std::int32_t i) { return static_cast<float>(centre(i) - high); };
-    return {first_true(lo, hi, [&](std::int32_t i) { return before(i) < 0.5f; }),
-            first_true(lo, hi, [&](std::int32_t i) { return after(i) >= 0.5f; }),
-            first_true(lo, hi, [&](std::int32_t i) { return before(i) <= -0.5f; }),
-            first_true(lo, hi, [&](std::int32_t i) { return after(i) > -0.5f; })};
+    // Each flips where the unrounded offset crosses +-0.5: at low, low - 1, high and high - 1.
+    return {first_true_near(lo, hi, std::floor(low), [&](std::int32_t i) { return before(i) < 0.5f; }),
+            first_true_near(lo, hi, std::ceil(high), [&](std::int32_t i) { return after(i) >= 0.5f; }),
+            first_true_near(lo, hi, std::ceil(low), [&](std::int32_t i) { return before(i) <= -0.5f; }),
+            first_true_near(lo, hi, std::floor(high), [&](std::int32_t i) { return after(i) > -0.5f; })};
 }
 
 enum class kind { zero, full, general };
@@ -253,12 +240,14 @@ struct free_rows {
 
 free_rows free_rows_of(const rounded_box& b, std::int32_t y0, std::int32_t y1) noexcept {
     const double* r = b.radius;
-    return {first_true(y0, y1,
+    const double top_reach = b.top + std::max(r[top_left], r[top_right]);
+    const double bottom_reach = b.bottom - std::max(r[bottom_left], r[bottom_right]);
+    return {first_true_near(y0, y1, std::ceil(top_reach - 0.5),
                        [&](std::int32_t j) {
                            const double py = centre(j);
                            return !(py < b.top + r[top_left]) && !(py < b.top + r[top_right]);
                        }),
-            first_true(y0, y1, [&](std::int32_t j) {
+            first_true_near(y0, y1, std::floor(bottom_reach - 0.5) + 1.0, [&](std::int32_t j) {
                 const double py = centre(j);
                 return py > b.bottom - r[bottom_left] || py > b.bottom - r[bottom_right];
             })};
