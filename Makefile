@@ -6,7 +6,11 @@ BUILD_DIR ?= build/$(notdir $(VENV))
 PYGAME    ?= pygame
 PY        := $(VENV)/bin/python
 STAMP     := $(VENV)/.installed-$(PYGAME)
+# Without a display (CI, a terminal on a server) SDL gets its dummy video driver; with one, the
+# demo's --show opens a real window.
+ifeq ($(strip $(DISPLAY)$(WAYLAND_DISPLAY)),)
 export SDL_VIDEODRIVER ?= dummy
+endif
 export PYGAME_HIDE_SUPPORT_PROMPT ?= 1
 
 .PHONY: install test clean
@@ -22,7 +26,7 @@ $(VENV)/bin/python:
 # build tools live in the environment and build isolation is off.
 $(STAMP): $(VENV)/bin/python pyproject.toml
 	$(PY) -m pip install --quiet --upgrade pip
-	$(PY) -m pip install --quiet "meson-python>=0.16,<0.23" "meson>=1.4" ninja "numpy>=2.0,<3"
+	$(PY) -m pip install --quiet "meson-python>=0.18,<0.23" "meson>=1.4" ninja "numpy>=2.0,<3"
 	$(PY) -m pip install --quiet --no-build-isolation \
 		-Cbuild-dir=$(BUILD_DIR) -e ".[test,$(PYGAME)]"
 	rm -f $(VENV)/.installed-*
@@ -32,7 +36,7 @@ test: $(STAMP)
 	$(PY) -m pytest $(PYTEST_ARGS)
 
 clean:
-	rm -rf build .venv* .pytest_cache .hypothesis
+	rm -rf build dist .venv* .pytest_cache .hypothesis
 
 # Further targets (benchmarks, sanitizers, demo) live in their own files.
 -include mk/*.mk

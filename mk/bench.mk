@@ -17,4 +17,5 @@ $(BENCH_STAMP): $(STAMP) pyproject.toml
 
 bench: $(BENCH_STAMP)
 	$(PY) benchmarks/bench_shapes.py $(BENCH_ARGS)
+	$(PY) benchmarks/bench_public.py $(filter --quick,$(BENCH_ARGS))
 	$(PY) benchmarks/bench_draw.py $(filter --quick,$(BENCH_ARGS))

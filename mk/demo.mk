@@ -7,7 +7,7 @@ DEMO_ARGS ?=
 demo: $(STAMP)
 	$(PY) -m vestra_ui.fast.shapes $(DEMO_ARGS)
 
-# mypy comes from the `typecheck` extra, read from pyproject.toml so that its pin lives in one place;
+# mypy and basedpyright come from the `typecheck` extra, read from pyproject.toml so that its pin lives in one place;
 # installing only the extra leaves the editable build untouched.
 TYPECHECK_STAMP := $(VENV)/.typecheck
 README_EXAMPLES := $(BUILD_DIR)/readme-examples
@@ -17,14 +17,18 @@ $(TYPECHECK_STAMP): $(STAMP) pyproject.toml
 		print(" ".join(tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["typecheck"]))')
 	touch $@
 
-# The package is checked from src (the editable install's import hook is invisible to mypy), and each
-# Python example of the README as a file of its own against it.
+# The package is checked from src (the editable install's import hook is invisible to the
+# checkers), and each Python example of the README as a file of its own against it, with mypy and
+# with basedpyright (pyright's checker, Node.js included in its wheels). tests/typing holds calls
+# the stubs must accept and calls they must refuse.
+TYPECHECK_PATHS := src/vestra_ui $(README_EXAMPLES) tests/typing
 typecheck: $(TYPECHECK_STAMP)
 	rm -rf $(README_EXAMPLES) && mkdir -p $(README_EXAMPLES)
 	$(PY) -c 'import pathlib, re, sys; \
 		blocks = re.findall(r"```python\n(.*?)```", pathlib.Path("README.md").read_text(), re.S); \
 		[pathlib.Path(sys.argv[1], f"example_{i}.py").write_text(b) for i, b in enumerate(blocks)]' $(README_EXAMPLES)
-	MYPYPATH=src $(PY) -m mypy --strict --cache-dir $(BUILD_DIR)/.mypy_cache src/vestra_ui $(README_EXAMPLES)
+	MYPYPATH=src $(PY) -m mypy --strict --cache-dir $(BUILD_DIR)/.mypy_cache $(TYPECHECK_PATHS)
+	$(VENV)/bin/basedpyright $(TYPECHECK_PATHS)
 
 # pygame and pygame-ce both install the `pygame` package, so pygame-ce gets an environment of its own.
 test-pygame-ce:

@@ -3,6 +3,7 @@ import json
 import subprocess
 import sys
 import textwrap
+from pathlib import Path
 
 import pytest
 
@@ -33,7 +34,7 @@ def run(script):
         capture_output=True,
         text=True,
         timeout=120,
-        cwd="tests",
+        cwd=Path(__file__).parent,  # the tests folder, wherever pytest runs from
     )
     assert result.returncode == 0, result.stderr
     return json.loads(result.stdout.strip().splitlines()[-1])

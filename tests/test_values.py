@@ -1,6 +1,6 @@
 """The shared native value parsing, through `draw.rect`: every colour and rect form pygame users
-write, and every refusal with its exact message (the colour messages are those of the package's
-Python argument helpers)."""
+write, and every refusal with its exact message (the colour messages are those `rounded_rect`
+gives, which reads colours through the same unit)."""
 import itertools
 import numbers
 
@@ -8,7 +8,7 @@ import numpy as np
 import pygame
 import pytest
 
-from vestra_ui.fast.shapes import _arguments, draw
+from vestra_ui.fast.shapes import draw, rounded_rect
 
 
 def painted(color, rect=(0, 0, 4, 4)):
@@ -73,15 +73,15 @@ COLOUR_REFUSALS = [
 
 
 @pytest.mark.parametrize("color, error, message", COLOUR_REFUSALS)
-def test_colour_refusals_match_the_python_helpers(color, error, message):
+def test_colour_refusals_name_the_argument(color, error, message):
     surface = pygame.Surface((4, 4), pygame.SRCALPHA)
     with pytest.raises(error) as native:
         draw.rect(surface, color, (0, 0, 4, 4))
     assert str(native.value) == message
-    # The Python helper says the same.
-    with pytest.raises(error) as python:
-        _arguments.rgba(color)
-    assert str(python.value) == message
+    # The public functions say the same.
+    with pytest.raises(error) as public:
+        rounded_rect((4, 4), 0, color)
+    assert str(public.value) == message
 
 
 def test_an_endless_colour_is_read_no_further_than_five_items():

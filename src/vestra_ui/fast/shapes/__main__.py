@@ -12,7 +12,11 @@ from .demo.window import display_driver, show
 
 
 def _scale(text: str) -> int:
-    value = int(text)
+    # Refuse with the message itself: a ValueError here would make argparse name this function.
+    try:
+        value = int(text)
+    except ValueError:
+        value = 0
     if not 1 <= value <= 16:
         raise argparse.ArgumentTypeError(f"scale must be a whole number from 1 to 16, got {text}")
     return value

@@ -57,8 +57,8 @@ inline bool thread_holds_interpreter_lock() noexcept {
 // Under AddressSanitizer: the frames that the forced unwind skipped left their redzones
 // poisoned (their epilogues never ran), and the sanitizer would report the next frames made
 // over them, its own included. Clears the shadow of the stack below this frame. Elsewhere a
-// no-op.
-inline void forget_unwound_frames() noexcept {
+// no-op. Out of line, so that it adds nothing to the frames of the guards that call it.
+[[gnu::noinline, gnu::cold]] inline void forget_unwound_frames() noexcept {
 #if defined(__SANITIZE_ADDRESS__)
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;

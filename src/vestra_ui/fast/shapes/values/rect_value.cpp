@@ -45,7 +45,7 @@ Py_ssize_t sequence_length(PyObject* value) {
 }
 
 // parse_real with `suffix` after the argument's name in its messages (formatted only then).
-bool read_real(PyObject* value, const char* argument, const char* suffix, double* out) {
+bool read_named_real(PyObject* value, const char* argument, const char* suffix, double* out) {
     // The common cases without a call: a plain float, a small int.
     if (PyFloat_CheckExact(value)) {
         const double number = PyFloat_AS_DOUBLE(value);
@@ -86,7 +86,7 @@ bool read_real(PyObject* value, const char* argument, const char* suffix, double
 
 // One number of a rect, named "<argument> item" in messages.
 bool read_item(PyObject* item, const char* argument, double* out) {
-    return read_real(item, argument, " item", out);
+    return read_named_real(item, argument, " item", out);
 }
 
 // A pair of numbers into out[0], out[1]; false with an error set.
@@ -125,7 +125,7 @@ bool read_sequence(PyObject* value, Py_ssize_t length, const char* argument, rec
 }  // namespace
 
 bool parse_real(PyObject* value, const char* argument, double* out) {
-    return read_real(value, argument, "", out);
+    return read_named_real(value, argument, "", out);
 }
 
 bool parse_rect(PyObject* value, const char* argument, rect_f* out) {
