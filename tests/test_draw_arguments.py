@@ -63,12 +63,19 @@ def test_binding_as_pygame():
     draw.rect(a, (9, 9, 9), (1, 1, 20, 10), 1, 2, 3, -1, 0, 4)
     draw.rect(surface=surface, color=(9, 9, 9), rect=(1, 1, 20, 10), **everything)
     assert surface.get_buffer().raw == a.get_buffer().raw
-    with pytest.raises(TypeError):
-        draw.rect(surface, (1, 2, 3))
-    with pytest.raises(TypeError):
-        draw.rect(surface, (1, 2, 3), (0, 0, 1, 1), bogus=1)
-    with pytest.raises(TypeError):
-        draw.rect(surface, (1, 2, 3), (0, 0, 1, 1), 0, 0, 0, 0, 0, 0, 0)
+
+    for call, message in [
+        (lambda: draw.rect(surface, (1, 2, 3)), "rect() missing required argument 'rect' (pos 3)"),
+        (lambda: draw.rect(surface, (1, 2, 3), (0, 0, 1, 1), bogus=1),
+         "'bogus' is an invalid keyword argument for rect()"),
+        (lambda: draw.rect(surface, (1, 2, 3), (0, 0, 1, 1), color=(1, 2, 3)),
+         "argument for rect() given by name ('color') and position (2)"),
+        (lambda: draw.rect(surface, (1, 2, 3), (0, 0, 1, 1), 0, 0, 0, 0, 0, 0, 0),
+         "rect() takes at most 9 arguments (10 given)"),
+    ]:
+        with pytest.raises(TypeError) as caught:
+            call()
+        assert str(caught.value) == message
 
 
 def test_mapped_int_colours_read_in_the_surfaces_format():

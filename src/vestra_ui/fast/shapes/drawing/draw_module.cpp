@@ -11,7 +11,7 @@ namespace {
 
 PyMethodDef methods[] = {
     {"rect", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_rect_call)),
-     METH_VARARGS | METH_KEYWORDS, draw_rect_doc},
+     METH_FASTCALL | METH_KEYWORDS, draw_rect_doc},
     {nullptr, nullptr, 0, nullptr},
 };
 

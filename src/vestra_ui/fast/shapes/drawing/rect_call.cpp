@@ -118,27 +118,65 @@ kernels::draw::changed_box paint(PyObject* surface, const pixel_format& format,
     return changed;
 }
 
+// pygame.draw.rect's parameters, in order; the first three are required.
+constexpr const char* parameter_names[] = {"surface",
+                                           "color",
+                                           "rect",
+                                           "width",
+                                           "border_radius",
+                                           "border_top_left_radius",
+                                           "border_top_right_radius",
+                                           "border_bottom_left_radius",
+                                           "border_bottom_right_radius"};
+constexpr Py_ssize_t parameter_count = 9, required_count = 3;
+
+// Binds fast-call arguments to the parameters, with the messages of PyArg_ParseTupleAndKeywords.
+// values[i] is borrowed, null where left out. False with TypeError set.
+bool bind(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** values) {
+    const Py_ssize_t keywords = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
+    if (nargs + keywords > parameter_count) {
+        PyErr_Format(PyExc_TypeError, "rect() takes at most %zd arguments (%zd given)",
+                     parameter_count, nargs + keywords);
+        return false;
+    }
+    for (Py_ssize_t i = 0; i < parameter_count; ++i) values[i] = i < nargs ? args[i] : nullptr;
+    for (Py_ssize_t k = 0; k < keywords; ++k) {
+        PyObject* name = PyTuple_GET_ITEM(kwnames, k);
+        Py_ssize_t i = 0;
+        while (i < parameter_count && !PyUnicode_EqualToUTF8(name, parameter_names[i])) ++i;
+        if (i == parameter_count) {
+            PyErr_Format(PyExc_TypeError, "'%U' is an invalid keyword argument for rect()", name);
+            return false;
+        }
+        if (values[i] != nullptr) {
+            PyErr_Format(PyExc_TypeError,
+                         "argument for rect() given by name ('%s') and position (%zd)",
+                         parameter_names[i], i + 1);
+            return false;
+        }
+        values[i] = args[nargs + k];
+    }
+    for (Py_ssize_t i = 0; i < required_count; ++i) {
+        if (values[i] == nullptr) {
+            PyErr_Format(PyExc_TypeError, "rect() missing required argument '%s' (pos %zd)",
+                         parameter_names[i], i + 1);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-PyObject* draw_rect_call(PyObject*, PyObject* args, PyObject* kwargs) {
-    static const char* keywords[] = {"surface",
-                                     "color",
-                                     "rect",
-                                     "width",
-                                     "border_radius",
-                                     "border_top_left_radius",
-                                     "border_top_right_radius",
-                                     "border_bottom_left_radius",
-                                     "border_bottom_right_radius",
-                                     nullptr};
-    PyObject *surface = nullptr, *color = nullptr, *rect = nullptr, *width = nullptr;
-    PyObject* radius = nullptr;
-    PyObject* corners[4] = {nullptr, nullptr, nullptr, nullptr};
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOO|OOOOOO:rect", const_cast<char**>(keywords),
-                                     &surface, &color, &rect, &width, &radius, &corners[0],
-                                     &corners[1], &corners[2], &corners[3])) {
-        return nullptr;
-    }
+PyObject* draw_rect_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    PyObject* values[parameter_count];
+    if (!bind(args, nargs, kwnames, values)) return nullptr;
+    PyObject* surface = values[0];
+    PyObject* color = values[1];
+    PyObject* rect = values[2];
+    PyObject* width = values[3];
+    PyObject* radius = values[4];
+    PyObject* const* corners = values + 5;
     pixel_format format{};
     if (!read_pixel_format(surface, &format)) return nullptr;
     rect_request request;

@@ -7,9 +7,10 @@
 
 namespace vestra::shapes::drawing {
 
-// The module function (METH_VARARGS | METH_KEYWORDS). Returns a new pygame.Rect, or null with
+// The module function (METH_FASTCALL | METH_KEYWORDS). Returns a new pygame.Rect, or null with
 // an exception set; on any failure not one pixel has been written.
-PyObject* draw_rect_call(PyObject* module, PyObject* args, PyObject* kwargs);
+PyObject* draw_rect_call(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames);
 
 extern const char draw_rect_doc[];
 
