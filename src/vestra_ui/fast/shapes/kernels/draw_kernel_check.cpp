@@ -58,10 +58,13 @@ double coordinate(std::mt19937_64& rng, double lo, double hi) {
     }
 }
 
-surface_case make_surface(std::mt19937_64& rng, bool wide) {
+// Sizes: mostly small; now and then wide (long runs, more than a scratch of them) or large
+// (radii past the size where the corner's columns are walked).
+surface_case make_surface(std::mt19937_64& rng, int n) {
     surface_case s{};
-    s.w = wide ? integer(rng, 600, 1300) : integer(rng, 1, 70);
-    s.h = wide ? integer(rng, 1, 40) : integer(rng, 1, 50);
+    const bool wide = n % 50 == 0, large = n % 50 == 25;
+    s.w = wide ? integer(rng, 600, 1300) : large ? integer(rng, 120, 260) : integer(rng, 1, 70);
+    s.h = wide ? integer(rng, 1, 40) : large ? integer(rng, 100, 200) : integer(rng, 1, 50);
     s.bpp = integer(rng, 0, 3) == 0 ? 3 : 4;
     s.pitch = static_cast<std::ptrdiff_t>(s.w) * s.bpp + integer(rng, 0, 9);
     s.memory.resize(static_cast<std::size_t>(s.pitch) * s.h);
@@ -102,7 +105,11 @@ draw::rect_shape make_random_shape(std::mt19937_64& rng, const surface_case& s, 
     const double w = coordinate(rng, -2, s.w * 1.3 + 20), h = coordinate(rng, -2, s.h * 1.3 + 20);
     double radii[4];
     const double common = integer(rng, 0, 2) ? coordinate(rng, -3, 40) : coordinate(rng, -3, 2000);
-    for (double& r : radii) r = integer(rng, 0, 1) ? common : coordinate(rng, -3, 60);
+    const double large = coordinate(rng, 40, 150);
+    for (double& r : radii) {
+        const int pick = integer(rng, 0, 3);
+        r = pick <= 1 ? common : pick == 2 ? large : coordinate(rng, -3, 60);
+    }
     double width = 0;
     switch (integer(rng, 0, 3)) {
         case 0: width = 0; break;
@@ -129,7 +136,7 @@ void check_paths(int cases) {
     const char* names[] = {"scalar", "sse2", "avx2"};
     int compared[3] = {0, 0, 0};
     for (int n = 0; n < cases; ++n) {
-        surface_case s = make_surface(rng, n % 50 == 0);
+        surface_case s = make_surface(rng, n);
         bool drawn = false;
         const draw::rect_shape shape = make_random_shape(rng, s, &drawn);
         if (!drawn) continue;

@@ -68,16 +68,31 @@ struct box_in_row {
     bool zero;
     int left_corner, right_corner;  // -1: none in this row
     std::int32_t zl, zr;
+    // Within the corners' columns, where the quarter-disc decides: the left corner's pixels are
+    // zero before zl_zero, its own in [zl_zero, zl_free) and past its reach from zl_free on; the
+    // right corner's are past its reach before zr_free, its own in [zr_free, zr_zero), zero after.
+    std::int32_t zl_zero, zl_free, zr_free, zr_zero;
+
+    // Where the kinds may change at the corners: zl and zr alone unless a corner was walked.
+    template <typename Cut>
+    void add_corner_cuts(Cut& cut) const noexcept {
+        if (zl_zero != columns_start || zl_free != zl) cut(zl_zero);
+        cut(zl_free);
+        cut(zr_free);
+        if (zr_zero != columns_end) cut(zr_zero);
+    }
+    std::int32_t columns_start, columns_end;  // lo and hi of the plan
 
     kind kind_at(std::int32_t i) const noexcept {
         if (zero || i < columns->n0 || i >= columns->n1) return kind::zero;
-        if (i < zl || i >= zr) return kind::general;
+        if (i < zl_zero || i >= zr_zero) return kind::zero;
+        if (i < zl_free || i >= zr_free) return kind::general;
         return i >= columns->f0 && i < columns->f1 ? kind::full : kind::general;
     }
 
     coverage::box_row row_at(std::int32_t i) const noexcept {
         coverage::box_row r{box->left, box->right, row_offset, false, 0.0, 0.0, 0.0};
-        const int k = i < zl ? left_corner : i >= zr ? right_corner : -1;
+        const int k = i < zl_free ? left_corner : i >= zr_free ? right_corner : -1;
         if (k >= 0) {
             const double dy = pixel::corner_y(*box, k) - py;
             r.corner = true;
@@ -88,6 +103,60 @@ struct box_in_row {
         return r;
     }
 };
+
+// The corner's term of pixel i, rounded as the kernels round the distance it may become:
+// sqrt(dx^2 + dy^2) - r in double, then single. Where it is 0.5 or more the pixel is zero
+// (the distance is at least that); where it is -0.5 or less the corner cannot change the pixel
+// (its coverage is 1 with or without it, or the edges decide). Across a corner's columns it only
+// falls (left corner) or only rises (right corner), so the stretches are found by walks.
+float corner_term(const rounded_box& b, int k, double dy2, std::int32_t i) noexcept {
+    const double dx = pixel::corner_x(b, k) - centre(i);
+    return static_cast<float>(std::sqrt(dx * dx + dy2) - b.radius[k]);
+}
+
+// Where |dx| = sqrt(reach^2 - dy^2) puts the corner term's flip, as a column; `none` when the
+// term never reaches it in this row.
+double flip_column(double cx, double dy2, double reach, double side, double none) noexcept {
+    const double q = reach * reach - dy2;
+    if (!(reach > 0.0) || !(q >= 0.0)) return none;
+    return cx + side * std::sqrt(q) - 0.5;
+}
+
+// Below this radius a corner's columns are few, and computing them all costs less than the walks
+// (instruction counts of the kernel at radii 12 to 120); either way gives the same bytes.
+constexpr double walked_radius = 48.0;
+
+void find_corner_reach(const rounded_box& b, box_in_row& r, std::int32_t lo, std::int32_t hi) noexcept {
+    // Unwalked, every column of a corner is its own: [lo, zl) and [zr, hi).
+    r.columns_start = lo;
+    r.columns_end = hi;
+    r.zl_zero = lo;
+    r.zl_free = r.zl;
+    r.zr_free = r.zr;
+    r.zr_zero = hi;
+    if (r.left_corner >= 0 && b.radius[r.left_corner] >= walked_radius) {
+        const int k = r.left_corner;
+        const double dy = pixel::corner_y(b, k) - r.py, dy2 = dy * dy;
+        const double cx = pixel::corner_x(b, k), radius = b.radius[k];
+        const double zl = r.zl;
+        r.zl_zero = first_true_near(lo, r.zl, std::floor(flip_column(cx, dy2, radius + 0.5, -1.0, zl)),
+                                    [&](std::int32_t i) { return corner_term(b, k, dy2, i) < 0.5f; });
+        r.zl_free = first_true_near(r.zl_zero, r.zl,
+                                    std::ceil(flip_column(cx, dy2, radius - 0.5, -1.0, zl)),
+                                    [&](std::int32_t i) { return corner_term(b, k, dy2, i) <= -0.5f; });
+    }
+    if (r.right_corner >= 0 && b.radius[r.right_corner] >= walked_radius) {
+        const int k = r.right_corner;
+        const double dy = pixel::corner_y(b, k) - r.py, dy2 = dy * dy;
+        const double cx = pixel::corner_x(b, k), radius = b.radius[k];
+        const double zr = r.zr;
+        r.zr_free = first_true_near(r.zr, hi, std::floor(flip_column(cx, dy2, radius - 0.5, 1.0, zr)),
+                                    [&](std::int32_t i) { return corner_term(b, k, dy2, i) > -0.5f; });
+        r.zr_zero = first_true_near(r.zr_free, hi,
+                                    std::ceil(flip_column(cx, dy2, radius + 0.5, 1.0, r.zr_free)),
+                                    [&](std::int32_t i) { return corner_term(b, k, dy2, i) >= 0.5f; });
+    }
+}
 
 box_in_row plan_row(const rounded_box& b, const axis_span& columns, std::int32_t j,
                     std::int32_t lo, std::int32_t hi) noexcept {
@@ -120,6 +189,7 @@ box_in_row plan_row(const rounded_box& b, const axis_span& columns, std::int32_t
                                [&](std::int32_t i) { return centre(i) > edge; });
     }
     r.zr = std::max(r.zr, r.zl);
+    find_corner_reach(b, r, lo, hi);
     return r;
 }
 
@@ -341,22 +411,20 @@ changed_box draw_rect(const rect_shape& shape, const pixel_target& target, std::
         std::uint8_t* row = target.origin + static_cast<std::ptrdiff_t>(j) * target.pitch;
 
         // Every place where a pixel's kind or corner may change, within the outer box's columns.
-        std::int32_t cuts[14];
+        std::int32_t cuts[18];
         int count = 0;
         auto cut = [&](std::int32_t x) { cuts[count++] = std::clamp(x, start, end); };
         cut(start);
         cut(end);
         cut(outer_columns.f0);
         cut(outer_columns.f1);
-        cut(o.zl);
-        cut(o.zr);
+        o.add_corner_cuts(cut);
         if (shape.outline) {
             cut(inner_columns.n0);
             cut(inner_columns.n1);
             cut(inner_columns.f0);
             cut(inner_columns.f1);
-            cut(in.zl);
-            cut(in.zr);
+            in.add_corner_cuts(cut);
         }
         count = sort_unique(cuts, count);
 
