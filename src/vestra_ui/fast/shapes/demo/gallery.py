@@ -12,7 +12,7 @@ from dataclasses import dataclass
 
 import pygame
 
-from .. import rounded_rect, rounded_rect_outline
+from .. import draw, rounded_rect, rounded_rect_outline
 
 PAGE = (28, 30, 36)
 TITLE = (236, 238, 242)
@@ -67,6 +67,43 @@ def _outline(
     return lambda: rounded_rect_outline(size, radius, width, color)
 
 
+def _painted(size: tuple[int, int], paint: Callable[[pygame.Surface], object],
+             transparent: bool = False) -> Callable[[], pygame.Surface]:
+    """`draw.rect` straight onto a surface of `size`: a checkerboard (opaque), or a transparent
+    per-pixel-alpha surface that the tile then shows through."""
+
+    def make() -> pygame.Surface:
+        if transparent:
+            target = pygame.Surface(size, pygame.SRCALPHA)
+        else:
+            target = checkerboard(size, CHECKER_SQUARE // 4 if size[0] < 40 else CHECKER_SQUARE)
+        paint(target)
+        return target
+
+    return make
+
+
+def _stepped(target: pygame.Surface) -> None:
+    # The same bar four times, each a quarter pixel further right: edges move smoothly.
+    for k in range(4):
+        draw.rect(target, INK, (1 + 4.25 * k, 1.5, 2.5, 7), 0, 1)
+
+
+def _draw_section() -> list[Sample]:
+    w, h = SHAPE
+    return [
+        Sample("per-corner radii", _painted(SHAPE, lambda t: draw.rect(
+            t, BLUE, (2, 2, w - 4, h - 4), 0, 0, 0, 24, 8, -1))),
+        Sample("outline 2.5, corners", _painted(SHAPE, lambda t: draw.rect(
+            t, INK, (2.5, 2.5, w - 5, h - 5), 2.5, 16, border_bottom_left_radius=0))),
+        Sample("0.25 px steps", _painted((18, 10), _stepped), ZOOM),
+        Sample("128 onto opaque", _painted(SHAPE, lambda t: draw.rect(
+            t, (230, 60, 70, 128), (6.5, 6.5, w - 13, h - 13), 0, 14))),
+        Sample("128 onto clear", _painted(SHAPE, lambda t: draw.rect(
+            t, (230, 60, 70, 128), (6.5, 6.5, w - 13, h - 13), 0, 14), transparent=True)),
+    ]
+
+
 def sections() -> list[tuple[str, list[Sample]]]:
     """The gallery's rows: a heading and the samples under it."""
     half_height = SHAPE[1] // 2
@@ -106,6 +143,7 @@ def sections() -> list[tuple[str, list[Sample]]]:
             Sample("outline, width 1", _outline((18, 10), 4, 1.0, INK), ZOOM),
             Sample("outline, width 0.5", _outline((18, 10), 4, 0.5, INK), ZOOM),
         ]),
+        ("draw.rect straight onto a surface", _draw_section()),
     ]
 
 

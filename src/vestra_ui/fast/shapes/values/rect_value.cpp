@@ -44,11 +44,49 @@ Py_ssize_t sequence_length(PyObject* value) {
     return size;
 }
 
+// parse_real with `suffix` after the argument's name in its messages (formatted only then).
+bool read_named_real(PyObject* value, const char* argument, const char* suffix, double* out) {
+    // The common cases without a call: a plain float, a small int.
+    if (PyFloat_CheckExact(value)) {
+        const double number = PyFloat_AS_DOUBLE(value);
+        if (std::isfinite(number)) {
+            *out = number;
+            return true;
+        }
+    } else if (PyLong_CheckExact(value)) {
+        int overflow = 0;
+        const long long number = PyLong_AsLongLongAndOverflow(value, &overflow);
+        if (overflow == 0 && !(number == -1 && PyErr_Occurred())) {
+            *out = static_cast<double>(number);
+            return true;
+        }
+        PyErr_Clear();
+    }
+    if (!is_number(value)) {
+        owned_ref holder;
+        PyErr_Format(PyExc_TypeError, "%s%s must be a number, got %s", argument, suffix,
+                     type_name(value, holder));
+        return false;
+    }
+    const double number = PyFloat_AsDouble(value);
+    if (number == -1.0 && PyErr_Occurred()) {
+        // An int past the double range: not a place anything could be drawn at.
+        if (!PyErr_ExceptionMatches(PyExc_OverflowError)) return false;
+        PyErr_Clear();
+        PyErr_Format(PyExc_ValueError, "%s%s must be finite, got %R", argument, suffix, value);
+        return false;
+    }
+    if (!std::isfinite(number)) {
+        PyErr_Format(PyExc_ValueError, "%s%s must be finite, got %R", argument, suffix, value);
+        return false;
+    }
+    *out = number;
+    return true;
+}
+
 // One number of a rect, named "<argument> item" in messages.
 bool read_item(PyObject* item, const char* argument, double* out) {
-    char name[64];
-    PyOS_snprintf(name, sizeof name, "%.50s item", argument);
-    return parse_real(item, name, out);
+    return read_named_real(item, argument, " item", out);
 }
 
 // A pair of numbers into out[0], out[1]; false with an error set.
@@ -87,26 +125,7 @@ bool read_sequence(PyObject* value, Py_ssize_t length, const char* argument, rec
 }  // namespace
 
 bool parse_real(PyObject* value, const char* argument, double* out) {
-    if (!is_number(value)) {
-        owned_ref holder;
-        PyErr_Format(PyExc_TypeError, "%s must be a number, got %s", argument,
-                     type_name(value, holder));
-        return false;
-    }
-    const double number = PyFloat_AsDouble(value);
-    if (number == -1.0 && PyErr_Occurred()) {
-        // An int past the double range: not a place anything could be drawn at.
-        if (!PyErr_ExceptionMatches(PyExc_OverflowError)) return false;
-        PyErr_Clear();
-        PyErr_Format(PyExc_ValueError, "%s must be finite, got %R", argument, value);
-        return false;
-    }
-    if (!std::isfinite(number)) {
-        PyErr_Format(PyExc_ValueError, "%s must be finite, got %R", argument, value);
-        return false;
-    }
-    *out = number;
-    return true;
+    return read_named_real(value, argument, "", out);
 }
 
 bool parse_rect(PyObject* value, const char* argument, rect_f* out) {

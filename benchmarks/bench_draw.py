@@ -1,0 +1,184 @@
+"""draw.rect side by side with what a pygame user would otherwise call, on the same 32-bit
+surface with the same arguments, in interleaved rounds (medians of the per-round time ratios).
+
+    python benchmarks/bench_draw.py [--quick]
+
+Prints each comparison and its target as PASS or MISS; a benchmark, never a test.
+"""
+from __future__ import annotations
+
+import argparse
+import os
+import statistics
+import sys
+import threading
+import time
+from pathlib import Path
+
+os.environ.setdefault("SDL_VIDEODRIVER", "dummy")
+os.environ.setdefault("PYGAME_HIDE_SUPPORT_PROMPT", "1")
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import numpy as np  # noqa: E402
+import pygame  # noqa: E402
+import pygame.gfxdraw  # noqa: E402
+
+from harness import median_ratio, time_batch  # noqa: E402
+from vestra_ui.fast.shapes import draw, rounded_rect  # noqa: E402
+
+OPAQUE = (40, 120, 220)
+TRANSLUCENT = (40, 120, 220, 128)
+SIZES = [(24, 24), (200, 48), (640, 480), (1920, 1080)]
+
+
+def surface(w, h):
+    s = pygame.Surface((w, h), 0, 32)
+    s.fill((200, 200, 200))
+    return s
+
+
+def rounds_of(subjects, repeats, batch_seconds):
+    """Seconds per call of each subject, one list per subject, rounds interleaved and rotated."""
+    counts = {}
+    for name, fn in subjects.items():
+        fn()
+        once = min(time_batch(fn, 1) for _ in range(3))
+        counts[name] = max(1, min(100_000, int(batch_seconds / max(once, 1e-9))))
+    rounds = {name: [] for name in subjects}
+    order = list(subjects)
+    for r in range(repeats):
+        for name in order[r % len(order):] + order[:r % len(order)]:
+            rounds[name].append(time_batch(subjects[name], counts[name]))
+    return rounds
+
+
+results = []
+
+
+def compare(label, ours, theirs, limit, repeats, batch, mode="at most"):
+    """Our time / their time per round; the target is `ours <= limit * theirs`."""
+    rounds = rounds_of({"draw.rect": ours, "other": theirs}, repeats, batch)
+    ratio = median_ratio(rounds["draw.rect"], rounds["other"])
+    ok = ratio <= limit
+    us = statistics.median(rounds["draw.rect"]) * 1e6
+    them = statistics.median(rounds["other"]) * 1e6
+    line = (f"{'PASS' if ok else 'MISS'}  {label:58s} {us:9.1f} us vs {them:9.1f} us  "
+            f"ratio {ratio:5.2f} ({mode} {limit:g})")
+    print(line, flush=True)
+    results.append(line)
+
+
+def skia_into(target, w, h, radius, color, width=0):
+    """skia-python drawing a rounded rect into the pygame surface's own memory."""
+    import skia
+
+    pixels = np.frombuffer(target.get_buffer(), np.uint8).reshape(h, target.get_pitch() // 4, 4)[:, :w]
+    canvas_surface = skia.Surface(pixels, colorType=skia.kBGRA_8888_ColorType,
+                                  alphaType=skia.kPremul_AlphaType)
+    canvas = canvas_surface.getCanvas()
+    alpha = color[3] if len(color) > 3 else 255
+    paint = skia.Paint(AntiAlias=True, Color=skia.ColorSetARGB(alpha, *color[:3]))
+    rect = skia.Rect.MakeLTRB(1, 1, w - 1, h - 1)
+    if width:
+        paint.setStyle(skia.Paint.kStroke_Style)
+        paint.setStrokeWidth(width)
+        rect = rect.makeInset(width / 2, width / 2)
+    rrect = skia.RRect.MakeRectXY(rect, radius, radius)
+    return lambda: canvas.drawRRect(rrect, paint)
+
+
+def threads_throughput(w, h, threads, seconds):
+    """Calls per second of `threads` threads each drawing onto its own surface."""
+    surfaces = [surface(w, h) for _ in range(threads)]
+    counts = [0] * threads
+    stop = threading.Event()
+
+    def work(k):
+        s = surfaces[k]
+        while not stop.is_set():
+            draw.rect(s, TRANSLUCENT, (1.5, 1.5, w - 3, h - 3), 0, 24)
+            counts[k] += 1
+
+    pool = [threading.Thread(target=work, args=(k,)) for k in range(threads)]
+    start = time.perf_counter()
+    for t in pool:
+        t.start()
+    time.sleep(seconds)
+    stop.set()
+    for t in pool:
+        t.join()
+    return sum(counts) / (time.perf_counter() - start)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--quick", action="store_true", help="few short rounds: a smoke run")
+    args = parser.parse_args()
+    repeats, batch = (5, 0.01) if args.quick else (21, 0.05)
+
+    for w, h in [(640, 480), (1920, 1080)]:
+        a, b = surface(w, h), surface(w, h)
+        rect = (1, 1, w - 2, h - 2)
+        for radius in (0, 24):
+            compare(f"opaque fill {w}x{h} r{radius} vs pygame.draw.rect",
+                    lambda: draw.rect(a, OPAQUE, rect, 0, radius),
+                    lambda: pygame.draw.rect(b, OPAQUE, rect, 0, radius), 1.25, repeats, batch)
+            compare(f"outline 2 {w}x{h} r{radius} vs pygame.draw.rect",
+                    lambda: draw.rect(a, OPAQUE, rect, 2, radius),
+                    lambda: pygame.draw.rect(b, OPAQUE, rect, 2, radius), 1.5, repeats, batch)
+    for w, h in [(24, 24), (200, 48)]:
+        a, b = surface(w + 2, h + 2), surface(w + 2, h + 2)
+        rect = (1, 1, w, h)
+        for radius in (0, 6):
+            compare(f"opaque fill {w}x{h} r{radius} vs pygame.draw.rect",
+                    lambda: draw.rect(a, OPAQUE, rect, 0, radius),
+                    lambda: pygame.draw.rect(b, OPAQUE, rect, 0, radius), 2, repeats, batch)
+
+    for w, h in SIZES:
+        a, b = surface(w, h), surface(w, h)
+        rect = (1, 1, w - 2, h - 2)
+        compare(f"alpha 128 fill {w}x{h} square vs gfxdraw.box",
+                lambda: draw.rect(a, TRANSLUCENT, rect),
+                lambda: pygame.gfxdraw.box(b, rect, TRANSLUCENT), 1.0, repeats, batch, "below")
+
+    for w, h in SIZES[1:]:
+        a, b = surface(w, h), surface(w, h)
+        radius = min(24, h // 4)
+
+        def made_and_blitted():
+            b.blit(rounded_rect((w - 2, h - 2), radius, TRANSLUCENT), (1, 1))
+
+        compare(f"alpha 128 fill {w}x{h} r{radius} vs rounded_rect + blit",
+                lambda: draw.rect(a, TRANSLUCENT, (1, 1, w - 2, h - 2), 0, radius),
+                made_and_blitted, 0.5, repeats, batch)
+
+    try:
+        import skia  # noqa: F401
+        have_skia = True
+    except ImportError:
+        have_skia = False
+        print("skia-python is not installed: the skia comparisons are left out")
+    if have_skia:
+        for w, h in SIZES:
+            radius = min(24, h // 4)
+            for color, width in ((OPAQUE, 0), (TRANSLUCENT, 0), (OPAQUE, 2)):
+                a, b = surface(w, h), surface(w, h)
+                compare(f"{'opaque' if color is OPAQUE else 'alpha 128'} {'fill' if not width else 'outline 2'} "
+                        f"{w}x{h} r{radius} vs skia into the surface",
+                        lambda: draw.rect(a, color, (1, 1, w - 2, h - 2), width, radius),
+                        skia_into(b, w, h, radius, color, width), 1.0, repeats, batch, "below")
+
+    seconds = 0.5 if args.quick else 2.0
+    one = statistics.median(threads_throughput(1920, 1080, 1, seconds) for _ in range(3))
+    four = statistics.median(threads_throughput(1920, 1080, 4, seconds) for _ in range(3))
+    ratio = four / one
+    line = (f"{'PASS' if ratio >= 2.5 else 'MISS'}  {'4 threads onto 4 surfaces 1920x1080 alpha 128 r24':58s} "
+            f"{four:9.1f}/s vs {one:9.1f}/s  ratio {ratio:5.2f} (at least 2.5)")
+    print(line)
+    results.append(line)
+    missed = sum(line.startswith("MISS") for line in results)
+    print(f"{len(results) - missed} of {len(results)} targets met")
+
+
+if __name__ == "__main__":
+    main()

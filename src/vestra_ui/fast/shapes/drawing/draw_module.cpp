@@ -1,0 +1,38 @@
+// The `vestra_ui.fast.shapes.draw` extension module: one function, `rect`, in the manner of
+// pygame.draw. Its state is process-wide (cached pygame types and names), so it admits one
+// interpreter per process.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "rect_call.hpp"
+
+namespace vestra::shapes::drawing {
+namespace {
+
+PyMethodDef methods[] = {
+    {"rect", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_rect_call)),
+     METH_FASTCALL | METH_KEYWORDS, draw_rect_doc},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef_Slot slots[] = {
+    {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},
+    {0, nullptr},
+};
+
+PyModuleDef definition = {
+    PyModuleDef_HEAD_INIT,
+    "vestra_ui.fast.shapes.draw",
+    "Anti-aliased drawing straight onto pygame surfaces, called as pygame.draw is.",
+    0,
+    methods,
+    slots,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+}  // namespace vestra::shapes::drawing
+
+PyMODINIT_FUNC PyInit_draw() { return PyModuleDef_Init(&vestra::shapes::drawing::definition); }

@@ -1,0 +1,175 @@
+#include "surface_pixels.hpp"
+
+#include <algorithm>
+#include <climits>
+
+#include "shell/owned_ref.hpp"
+#include "shell/interpreter_lock.hpp"
+#include "values/pygame_types.hpp"
+
+namespace vestra::shapes::drawing {
+
+namespace {
+
+// Interned method names and pygame.Surface, made on first use and kept for the process (one
+// interpreter per process); plain storage for the reason given in pygame_types.cpp.
+struct surface_names {
+    PyObject *get_bitsize, *get_masks, *get_clip, *get_view, *view_kind, *surface_type;
+};
+
+const surface_names* names() {
+    static surface_names n{};
+    static bool made = false;
+    if (made) return &n;
+    owned_ref pygame = owned_ref::steal(PyImport_ImportModule("pygame"));
+    if (!pygame) return nullptr;
+    owned_ref surface_type = owned_ref::steal(PyObject_GetAttrString(pygame.get(), "Surface"));
+    if (!surface_type) return nullptr;
+    const char* texts[] = {"get_bitsize", "get_masks", "get_clip", "get_view", "2"};
+    owned_ref made_names[5];
+    for (int i = 0; i < 5; ++i) {
+        made_names[i] = owned_ref::steal(PyUnicode_InternFromString(texts[i]));
+        if (!made_names[i]) return nullptr;
+    }
+    if (made) return &n;
+    n = {made_names[0].release(), made_names[1].release(), made_names[2].release(),
+         made_names[3].release(), made_names[4].release(), surface_type.release()};
+    made = true;
+    return &n;
+}
+
+// The byte a channel mask selects, or -1 when it is not one whole byte of the pixel.
+int mask_byte(unsigned long long mask, int bytes_per_pixel) {
+    for (int b = 0; b < bytes_per_pixel; ++b) {
+        if (mask == 0xFFull << (8 * b)) return b;
+    }
+    return -1;
+}
+
+bool read_masks(PyObject* surface, const surface_names& n, unsigned long long masks[4]) {
+    owned_ref tuple = owned_ref::steal(PyObject_CallMethodNoArgs(surface, n.get_masks));
+    if (!tuple) return false;
+    if (!PyTuple_Check(tuple.get()) || PyTuple_GET_SIZE(tuple.get()) != 4) {
+        PyErr_SetString(PyExc_TypeError, "surface.get_masks() must return 4 ints");
+        return false;
+    }
+    for (Py_ssize_t i = 0; i < 4; ++i) {
+        masks[i] = PyLong_AsUnsignedLongLongMask(PyTuple_GET_ITEM(tuple.get(), i));
+        if (masks[i] == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return false;
+    }
+    return true;
+}
+
+// Four ints of a Rect-like sequence (the clip rectangle).
+bool read_int_rect(PyObject* rect, long out[4]) {
+    for (Py_ssize_t i = 0; i < 4; ++i) {
+        owned_ref item = owned_ref::steal(PySequence_GetItem(rect, i));
+        if (!item) return false;
+        out[i] = PyLong_AsLong(item.get());
+        if (out[i] == -1 && PyErr_Occurred()) return false;
+    }
+    return true;
+}
+
+int clamp_to_int(long value, long lo, long hi) {
+    return static_cast<int>(std::clamp(value, lo, hi));
+}
+
+}  // namespace
+
+bool read_pixel_format(PyObject* surface, pixel_format* out) {
+    const surface_names* n = names();
+    if (n == nullptr) return false;
+    const int is_surface = PyObject_IsInstance(surface, n->surface_type);
+    if (is_surface < 0) return false;
+    if (is_surface == 0) {
+        owned_ref holder;
+        PyErr_Format(PyExc_TypeError, "surface must be a pygame.Surface, got %s",
+                     values::type_name(surface, holder));
+        return false;
+    }
+    owned_ref bits_object = owned_ref::steal(PyObject_CallMethodNoArgs(surface, n->get_bitsize));
+    if (!bits_object) return false;
+    const long bits = PyLong_AsLong(bits_object.get());
+    if (bits == -1 && PyErr_Occurred()) return false;
+    if (bits != 24 && bits != 32) {
+        PyErr_Format(PyExc_ValueError,
+                     "surface must have 24 or 32 bits per pixel, got a %ld-bit surface", bits);
+        return false;
+    }
+    const int bytes = static_cast<int>(bits / 8);
+    unsigned long long masks[4];
+    if (!read_masks(surface, *n, masks)) return false;
+    pixel_format f{bytes, mask_byte(masks[0], bytes), mask_byte(masks[1], bytes),
+                   mask_byte(masks[2], bytes), -1, -1};
+    if (masks[3] != 0) f.alpha = mask_byte(masks[3], bytes);
+    const bool whole_bytes = f.red >= 0 && f.green >= 0 && f.blue >= 0 &&
+                             (masks[3] == 0 || f.alpha >= 0) && f.red != f.green &&
+                             f.red != f.blue && f.green != f.blue;
+    if (!whole_bytes) {
+        PyErr_Format(PyExc_ValueError,
+                     "surface pixel format is not supported: channel masks (0x%llx, 0x%llx, "
+                     "0x%llx, 0x%llx) are not whole bytes",
+                     masks[0], masks[1], masks[2], masks[3]);
+        return false;
+    }
+    if (bytes == 4 && f.alpha < 0) f.unused = 6 - f.red - f.green - f.blue;
+    *out = f;
+    return true;
+}
+
+values::rgba8 unmap_color(const pixel_format& format, std::uint32_t mapped) {
+    auto byte = [&](int position) {
+        return static_cast<std::uint8_t>((mapped >> (8 * position)) & 0xFFu);
+    };
+    return {byte(format.red), byte(format.green), byte(format.blue),
+            format.alpha >= 0 ? byte(format.alpha) : std::uint8_t{255}};
+}
+
+surface_pixels::~surface_pixels() noexcept(false) {
+    // Run by the unwind that ends this thread at exit, without the lock: the buffer and view
+    // stay as they are (the process is going away).
+    if (!guard_may_release()) return;
+    if (buffer_held_) PyBuffer_Release(&buffer_);
+    Py_XDECREF(view_);
+}
+
+bool surface_pixels::acquire(PyObject* surface, const pixel_format& format,
+                             kernels::draw::pixel_target* target) {
+    const surface_names* n = names();
+    if (n == nullptr) return false;
+    long clip[4];
+    {
+        owned_ref clip_rect = owned_ref::steal(PyObject_CallMethodNoArgs(surface, n->get_clip));
+        if (!clip_rect || !read_int_rect(clip_rect.get(), clip)) return false;
+    }
+    view_ = PyObject_CallMethodOneArg(surface, n->get_view, n->view_kind);
+    if (view_ == nullptr) return false;
+    if (PyObject_GetBuffer(view_, &buffer_, PyBUF_RECORDS) != 0) return false;
+    buffer_held_ = true;
+    const int bytes = format.bytes_per_pixel;
+    if (buffer_.ndim != 2 || buffer_.itemsize != bytes || buffer_.shape == nullptr ||
+        buffer_.strides == nullptr || buffer_.strides[0] != bytes) {
+        PyErr_SetString(PyExc_ValueError, "surface.get_view('2') did not give rows of pixels");
+        return false;
+    }
+    const long w = static_cast<long>(std::min<Py_ssize_t>(buffer_.shape[0], INT_MAX));
+    const long h = static_cast<long>(std::min<Py_ssize_t>(buffer_.shape[1], INT_MAX));
+    kernels::draw::pixel_target& t = *target;
+    t.origin = static_cast<std::uint8_t*>(buffer_.buf);
+    t.pitch = buffer_.strides[1];
+    t.bytes_per_pixel = bytes;
+    // The clip rectangle, within the surface (pygame keeps it so; a subclass might not).
+    const long x0 = clip[0], y0 = clip[1];
+    const long x1 = clip[2] > 0 && x0 <= LONG_MAX - clip[2] ? x0 + clip[2] : x0;
+    const long y1 = clip[3] > 0 && y0 <= LONG_MAX - clip[3] ? y0 + clip[3] : y0;
+    t.clip_x0 = clamp_to_int(x0, 0, w);
+    t.clip_y0 = clamp_to_int(y0, 0, h);
+    t.clip_x1 = clamp_to_int(x1, t.clip_x0, w);
+    t.clip_y1 = clamp_to_int(y1, t.clip_y0, h);
+    t.alpha_byte = format.alpha;
+    t.unused_byte = format.unused;
+    return true;
+}
+
+}  // namespace vestra::shapes::drawing

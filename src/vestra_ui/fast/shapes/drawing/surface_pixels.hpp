@@ -1,0 +1,52 @@
+// The pixels of a pygame.Surface as the draw kernels take them: its memory through the buffer of
+// `get_view('2')` (which also keeps the surface locked while it is held), the pixel format from
+// its masks, and its clip rectangle.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstdint>
+
+#include "kernels/draw_rect.hpp"
+#include "values/color_value.hpp"
+
+namespace vestra::shapes::drawing {
+
+// Where the channels sit in a pixel, from the surface's masks.
+struct pixel_format {
+    int bytes_per_pixel;           // 3 or 4
+    int red, green, blue, alpha;   // byte positions; alpha -1 without per-pixel alpha
+    int unused;                    // byte position of an unused byte, or -1
+};
+
+// Interpreter lock held. Reads the surface's depth and masks; false with TypeError (not a
+// surface) or ValueError (another depth, or channels that are not whole bytes) set.
+bool read_pixel_format(PyObject* surface, pixel_format* out);
+
+// The colour of a mapped int, as the surface's format reads it (no per-pixel alpha: opaque).
+values::rgba8 unmap_color(const pixel_format& format, std::uint32_t mapped);
+
+// The surface's pixel memory, held from `acquire` until destruction: the view object and its
+// buffer. Not copyable; releases both on every path.
+class surface_pixels {
+public:
+    surface_pixels() = default;
+    surface_pixels(const surface_pixels&) = delete;
+    surface_pixels& operator=(const surface_pixels&) = delete;
+    // Releasing the buffer runs pygame's code, and dropping the view may run Python code: not
+    // noexcept (see shell/interpreter_lock.hpp).
+    ~surface_pixels() noexcept(false);
+
+    // Interpreter lock held. Takes the view and its buffer and fills `target` (origin, pitch,
+    // clip rectangle and layout; the paint bytes are left to the caller). False with an
+    // exception set on failure.
+    bool acquire(PyObject* surface, const pixel_format& format, kernels::draw::pixel_target* target);
+
+private:
+    PyObject* view_ = nullptr;
+    Py_buffer buffer_{};
+    bool buffer_held_ = false;
+};
+
+}  // namespace vestra::shapes::drawing

@@ -1,0 +1,288 @@
+// Vector forms of blend_pixel. 32-bit pixels run 4 (SSE2) or 8 (AVX2) to a block in 16-bit lanes:
+// s*a + d*(255 - a) + 128 <= 65153 and the div-255 steps stay below 2^16, and the unsigned 16-bit
+// multiply keeps the low bits of a product that is below 2^16 anyway, so each lane is the scalar
+// integer. On a surface with per-pixel alpha a block takes that form only when every pixel in it
+// is uniform (dA = 255, a = 255 or a = 0); any other block, an SSE2 block's tail and 24-bit
+// pixels go through blend_pixel itself.
+#include "blend_pixels.hpp"
+
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#define VESTRA_BLEND_X86 1
+#endif
+
+namespace vestra::kernels::blend {
+
+namespace {
+
+using draw::path;
+using draw::pixel_target;
+
+std::uint32_t paint_word(const pixel_target& t) noexcept {
+    std::uint32_t word = 0;
+    std::memcpy(&word, t.colour, 4);
+    return word;
+}
+
+// The word bits kept by a uniform blend: all but an unused byte, which becomes 0.
+std::uint32_t kept_bits(const pixel_target& t) noexcept {
+    return t.unused_byte >= 0 ? ~(0xFFu << (8 * t.unused_byte)) : 0xFFFFFFFFu;
+}
+
+void store_words_scalar(std::uint8_t* p, std::int32_t n, std::uint32_t word) noexcept {
+    for (std::int32_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, &word, 4);
+}
+
+void constant_scalar(const pixel_target& t, std::uint8_t* p, std::int32_t n,
+                     std::uint32_t a) noexcept {
+    const int step = t.bytes_per_pixel;
+    for (std::int32_t i = 0; i < n; ++i) blend_pixel(t, p + i * step, a);
+}
+
+void varying_scalar(const pixel_target& t, std::uint8_t* p, std::int32_t n,
+                    const std::uint8_t* alpha) noexcept {
+    const int step = t.bytes_per_pixel;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (alpha[i] != 0) blend_pixel(t, p + i * step, alpha[i]);
+    }
+}
+
+// 24-bit pixels at full alpha: the three paint bytes over and over.
+void store_triples(const pixel_target& t, std::uint8_t* p, std::int32_t n) noexcept {
+    for (std::int32_t i = 0; i < n; ++i) std::memcpy(p + 3 * i, t.colour, 3);
+}
+
+#ifdef VESTRA_BLEND_X86
+
+// --- SSE2: 4 pixels per block ------------------------------------------------------------------
+
+// The uniform blend of 4 pixels d whose alphas are, per 16-bit lane, a_lo (pixels 0, 1) and
+// a_hi (pixels 2, 3); s16 holds the paint bytes of 2 pixels in 16-bit lanes.
+inline __m128i uniform4(__m128i d, __m128i s16, __m128i a_lo, __m128i a_hi, __m128i kept) noexcept {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255), round = _mm_set1_epi16(128);
+    auto half = [&](__m128i d16, __m128i a16) {
+        __m128i t = _mm_add_epi16(_mm_mullo_epi16(s16, a16),
+                                  _mm_mullo_epi16(d16, _mm_sub_epi16(full, a16)));
+        t = _mm_add_epi16(t, round);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    const __m128i lo = half(_mm_unpacklo_epi8(d, zero), a_lo);
+    const __m128i hi = half(_mm_unpackhi_epi8(d, zero), a_hi);
+    return _mm_and_si128(_mm_packus_epi16(lo, hi), kept);
+}
+
+// Are the 4 pixels uniform? Their alpha bytes are 255 wherever a (per 32-bit lane) is not 0 or 255.
+inline bool uniform_block4(__m128i d, __m128i a32, int alpha_byte) noexcept {
+    if (alpha_byte < 0) return true;
+    const __m128i dA = _mm_and_si128(_mm_srli_epi32(d, 8 * alpha_byte), _mm_set1_epi32(0xFF));
+    const __m128i ok = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi32(dA, _mm_set1_epi32(255)), _mm_cmpeq_epi32(a32, _mm_setzero_si128())),
+        _mm_cmpeq_epi32(a32, _mm_set1_epi32(255)));
+    return _mm_movemask_epi8(ok) == 0xFFFF;
+}
+
+inline __m128i paint16_sse2(const pixel_target& t) noexcept {
+    const __m128i w = _mm_set1_epi32(static_cast<int>(paint_word(t)));
+    return _mm_unpacklo_epi8(w, _mm_setzero_si128());
+}
+
+void store_words_sse2(std::uint8_t* p, std::int32_t n, std::uint32_t word) noexcept {
+    const __m128i w = _mm_set1_epi32(static_cast<int>(word));
+    std::int32_t i = 0;
+    for (; n - i >= 4; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i), w);
+    store_words_scalar(p + 4 * i, n - i, word);
+}
+
+void constant_sse2(const pixel_target& t, std::uint8_t* p, std::int32_t n, std::uint32_t a) noexcept {
+    const __m128i s16 = paint16_sse2(t), kept = _mm_set1_epi32(static_cast<int>(kept_bits(t)));
+    const __m128i a16 = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i a32 = _mm_set1_epi32(static_cast<int>(a));
+    std::int32_t i = 0;
+    for (; n - i >= 4; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(p + 4 * i);
+        const __m128i d = _mm_loadu_si128(at);
+        if (uniform_block4(d, a32, t.alpha_byte)) {
+            _mm_storeu_si128(at, uniform4(d, s16, a16, a16, kept));
+        } else {
+            constant_scalar(t, p + 4 * i, 4, a);
+        }
+    }
+    constant_scalar(t, p + 4 * i, n - i, a);
+}
+
+void varying_sse2(const pixel_target& t, std::uint8_t* p, std::int32_t n,
+                  const std::uint8_t* alpha) noexcept {
+    const __m128i s16 = paint16_sse2(t), kept = _mm_set1_epi32(static_cast<int>(kept_bits(t)));
+    const __m128i zero = _mm_setzero_si128();
+    std::int32_t i = 0;
+    for (; n - i >= 4; i += 4) {
+        std::int32_t four;
+        std::memcpy(&four, alpha + i, 4);
+        if (four == 0) continue;
+        // a of pixel k in both 16-bit halves of 32-bit lane k, then in 4 lanes of its pixel.
+        const __m128i pairs = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero),
+                                                 _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero));
+        const __m128i a32 = _mm_and_si128(pairs, _mm_set1_epi32(0xFF));
+        auto* at = reinterpret_cast<__m128i*>(p + 4 * i);
+        const __m128i d = _mm_loadu_si128(at);
+        if (!uniform_block4(d, a32, t.alpha_byte)) {
+            varying_scalar(t, p + 4 * i, 4, alpha + i);
+            continue;
+        }
+        const __m128i out = uniform4(d, s16, _mm_unpacklo_epi32(pairs, pairs),
+                                     _mm_unpackhi_epi32(pairs, pairs), kept);
+        const __m128i untouched = _mm_cmpeq_epi32(a32, zero);  // a = 0: not written
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(untouched, d), _mm_andnot_si128(untouched, out)));
+    }
+    varying_scalar(t, p + 4 * i, n - i, alpha + i);
+}
+
+// --- AVX2: 8 pixels per block ------------------------------------------------------------------
+
+#define VESTRA_AVX2 __attribute__((target("avx2")))
+
+[[gnu::always_inline]] VESTRA_AVX2 inline __m256i uniform_half8(__m256i s16, __m256i d16, __m256i a16) {
+    __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(s16, a16),
+                                 _mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a16)));
+    t = _mm256_add_epi16(t, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+[[gnu::always_inline]] VESTRA_AVX2 inline __m256i uniform8(__m256i d, __m256i s16, __m256i a_lo,
+                                                           __m256i a_hi, __m256i kept) {
+    const __m256i zero = _mm256_setzero_si256();
+    // Unpacking and packing both work within 128-bit halves, so pixels keep their places.
+    const __m256i lo = uniform_half8(s16, _mm256_unpacklo_epi8(d, zero), a_lo);
+    const __m256i hi = uniform_half8(s16, _mm256_unpackhi_epi8(d, zero), a_hi);
+    return _mm256_and_si256(_mm256_packus_epi16(lo, hi), kept);
+}
+
+[[gnu::always_inline]] VESTRA_AVX2 inline bool uniform_block8(__m256i d, __m256i a32, int alpha_byte) {
+    if (alpha_byte < 0) return true;
+    const __m256i dA = _mm256_and_si256(_mm256_srli_epi32(d, 8 * alpha_byte), _mm256_set1_epi32(0xFF));
+    const __m256i ok = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi32(dA, _mm256_set1_epi32(255)),
+                        _mm256_cmpeq_epi32(a32, _mm256_setzero_si256())),
+        _mm256_cmpeq_epi32(a32, _mm256_set1_epi32(255)));
+    return _mm256_movemask_epi8(ok) == -1;
+}
+
+[[gnu::always_inline]] VESTRA_AVX2 inline __m256i paint16_avx2(const pixel_target& t) {
+    const __m256i w = _mm256_set1_epi32(static_cast<int>(paint_word(t)));
+    return _mm256_unpacklo_epi8(w, _mm256_setzero_si256());
+}
+
+VESTRA_AVX2 void store_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t word) {
+    const __m256i w = _mm256_set1_epi32(static_cast<int>(word));
+    std::int32_t i = 0;
+    for (; n - i >= 8; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * i), w);
+    _mm256_zeroupper();
+    store_words_sse2(p + 4 * i, n - i, word);
+}
+
+// One block of 8 pixels at p, all at alpha a.
+[[gnu::always_inline]] VESTRA_AVX2 inline void constant_block8(const pixel_target& t, std::uint8_t* p,
+                                                               std::uint32_t a, __m256i s16, __m256i kept) {
+    const __m256i a16 = _mm256_set1_epi16(static_cast<short>(a));
+    const __m256i a32 = _mm256_set1_epi32(static_cast<int>(a));
+    auto* at = reinterpret_cast<__m256i*>(p);
+    const __m256i d = _mm256_loadu_si256(at);
+    if (uniform_block8(d, a32, t.alpha_byte)) {
+        _mm256_storeu_si256(at, uniform8(d, s16, a16, a16, kept));
+    } else {
+        constant_scalar(t, p, 8, a);
+    }
+}
+
+// One block of 8 pixels at p at alpha[0 .. 8).
+[[gnu::always_inline]] VESTRA_AVX2 inline void varying_block8(const pixel_target& t, std::uint8_t* p,
+                                                              const std::uint8_t* alpha, __m256i s16,
+                                                              __m256i kept) {
+    std::int64_t eight;
+    std::memcpy(&eight, alpha, 8);
+    if (eight == 0) return;
+    const __m256i a32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
+    const __m256i pairs = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
+    auto* at = reinterpret_cast<__m256i*>(p);
+    const __m256i d = _mm256_loadu_si256(at);
+    if (!uniform_block8(d, a32, t.alpha_byte)) {
+        varying_scalar(t, p, 8, alpha);
+        return;
+    }
+    const __m256i out = uniform8(d, s16, _mm256_unpacklo_epi32(pairs, pairs),
+                                 _mm256_unpackhi_epi32(pairs, pairs), kept);
+    const __m256i untouched = _mm256_cmpeq_epi32(a32, _mm256_setzero_si256());
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(out, d, untouched));
+}
+
+// A run's last 1 to 7 pixels go through a copy of themselves padded to a block: each pixel's
+// bytes depend on that pixel alone, and only the run's own pixels are copied back.
+VESTRA_AVX2 void constant_avx2(const pixel_target& t, std::uint8_t* p, std::int32_t n,
+                               std::uint32_t a) {
+    const __m256i s16 = paint16_avx2(t), kept = _mm256_set1_epi32(static_cast<int>(kept_bits(t)));
+    std::int32_t i = 0;
+    for (; n - i >= 8; i += 8) constant_block8(t, p + 4 * i, a, s16, kept);
+    if (i < n) {
+        std::uint8_t block[32] = {};
+        const std::size_t bytes = static_cast<std::size_t>(n - i) * 4;
+        std::memcpy(block, p + 4 * i, bytes);
+        constant_block8(t, block, a, s16, kept);
+        std::memcpy(p + 4 * i, block, bytes);
+    }
+}
+
+VESTRA_AVX2 void varying_avx2(const pixel_target& t, std::uint8_t* p, std::int32_t n,
+                              const std::uint8_t* alpha) {
+    const __m256i s16 = paint16_avx2(t), kept = _mm256_set1_epi32(static_cast<int>(kept_bits(t)));
+    std::int32_t i = 0;
+    for (; n - i >= 8; i += 8) varying_block8(t, p + 4 * i, alpha + i, s16, kept);
+    if (i < n) {
+        std::uint8_t block[32] = {};
+        std::uint8_t block_alpha[8] = {};  // padding pixels at alpha 0: left as they are
+        const std::size_t bytes = static_cast<std::size_t>(n - i) * 4;
+        std::memcpy(block, p + 4 * i, bytes);
+        std::memcpy(block_alpha, alpha + i, static_cast<std::size_t>(n - i));
+        varying_block8(t, block, block_alpha, s16, kept);
+        std::memcpy(p + 4 * i, block, bytes);
+    }
+}
+
+#undef VESTRA_AVX2
+
+#endif  // VESTRA_BLEND_X86
+
+}  // namespace
+
+void blend_constant(const pixel_target& t, std::uint8_t* row, std::int32_t x0, std::int32_t n,
+                    std::uint32_t a, path p) noexcept {
+    if (n <= 0) return;
+    std::uint8_t* const first = row + static_cast<std::ptrdiff_t>(x0) * t.bytes_per_pixel;
+    if (t.bytes_per_pixel == 3) {
+        if (a == 255) return store_triples(t, first, n);
+        return constant_scalar(t, first, n, a);
+    }
+    // Full alpha writes the paint word itself (255 at the alpha byte, 0 at an unused one).
+    const bool store = a == 255;
+#ifdef VESTRA_BLEND_X86
+    if (p == path::avx2) return store ? store_words_avx2(first, n, paint_word(t)) : constant_avx2(t, first, n, a);
+    if (p == path::sse2) return store ? store_words_sse2(first, n, paint_word(t)) : constant_sse2(t, first, n, a);
+#endif
+    if (store) return store_words_scalar(first, n, paint_word(t));
+    constant_scalar(t, first, n, a);
+}
+
+void blend_varying(const pixel_target& t, std::uint8_t* row, std::int32_t x0, std::int32_t n,
+                   const std::uint8_t* alpha, path p) noexcept {
+    if (n <= 0) return;
+    std::uint8_t* const first = row + static_cast<std::ptrdiff_t>(x0) * t.bytes_per_pixel;
+#ifdef VESTRA_BLEND_X86
+    if (t.bytes_per_pixel == 4 && p == path::avx2) return varying_avx2(t, first, n, alpha);
+    if (t.bytes_per_pixel == 4 && p == path::sse2) return varying_sse2(t, first, n, alpha);
+#endif
+    varying_scalar(t, first, n, alpha);
+}
+
+}  // namespace vestra::kernels::blend
