@@ -1,9 +1,9 @@
 // Checks of the drawing kernels that need no Python: the div-255 rounding over its whole domain,
 // and every vector path against the reference kernel, byte for byte, over a seeded random stream
-// of shapes, surfaces, channel orders, clip rectangles and pixel contents. Built by the project
-// but not installed; the test suite runs it. Exit status 0 when every check holds.
+// of shapes, surfaces, channel orders, clip rectangles and pixel contents. Built from the kernel
+// sources by the test suite (tests/kernel_build.py), which runs it. Exit status 0 when every check holds.
 //
-//   draw_kernel_check [cases]   (default 4000)
+//   draw_kernels_check [cases]   (default 4000)
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
