@@ -5,11 +5,11 @@ with a 4 MiB stack, as the same recursion through plain `int()` does, not overfl
 Each path runs in a process of its own (an overflow is a crash); all start at once.
 """
 
-import subprocess
 import sys
 import textwrap
 
 import pytest
+from process_table import started
 
 # Imported here first, so that an editable install rebuilds once, not in every process below.
 from vestra_ui.fast.shapes import fast_shapes  # noqa: F401
@@ -90,14 +90,9 @@ PATHS = {
 
 @pytest.fixture(scope="module")
 def recursions():
-    processes = {path: subprocess.Popen(
-        [sys.executable, "-c", SCRIPT % (textwrap.dedent(PATHS[path]), STACK_SIZE)],
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) for path in PATHS}
-    yield processes
-    for process in processes.values():
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+    with started({path: [sys.executable, "-c", SCRIPT % (textwrap.dedent(PATHS[path]), STACK_SIZE)]
+                  for path in PATHS}) as processes:
+        yield processes
 
 
 @pytest.mark.parametrize("path", PATHS)

@@ -10,11 +10,11 @@ then calls `sys.exit(3)`. Each path runs in a process of its own; all of them ar
 once and waited for by their tests.
 """
 
-import subprocess
 import sys
 import textwrap
 
 import pytest
+from process_table import started
 
 # Imported here first, so that an editable install rebuilds once, not in every process below.
 from vestra_ui.fast.shapes import fast_shapes  # noqa: F401
@@ -171,15 +171,8 @@ def script(path):
 @pytest.fixture(scope="module")
 def exits():
     """Every path's process, started together; each test waits for its own."""
-    processes = {path: subprocess.Popen([sys.executable, "-c", script(path)],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        text=True)
-                 for path in PATHS}
-    yield processes
-    for process in processes.values():
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+    with started({path: [sys.executable, "-c", script(path)] for path in PATHS}) as processes:
+        yield processes
 
 
 @pytest.mark.parametrize("path", PATHS)

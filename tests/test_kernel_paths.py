@@ -16,6 +16,7 @@ from pathlib import Path
 import pytest
 
 from kernel_build import build, compiler_env
+from process_table import started
 
 DRIVER = Path(__file__).resolve().parent / "kernels" / "kernel_paths_check.cpp"
 PATHS = ["scalar", "sse2", "avx2", "refused"]
@@ -25,13 +26,9 @@ UNAVAILABLE = 77
 @pytest.fixture(scope="module")
 def runs():
     program = build(DRIVER, "kernel_paths_check", ["-O2", "-DVESTRA_KERNEL_TEST_PATHS"])
-    started = {path: subprocess.Popen([str(program), path], stdout=subprocess.PIPE,
-                                      stderr=subprocess.STDOUT, text=True, env=compiler_env())
-               for path in PATHS}
-    yield started
-    for process in started.values():
-        process.kill()
-        process.wait()
+    with started({path: [str(program), path] for path in PATHS},
+                 stderr=subprocess.STDOUT, env=compiler_env()) as processes:
+        yield processes
 
 
 @pytest.mark.parametrize("path", PATHS)
