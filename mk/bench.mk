@@ -17,6 +17,13 @@ $(BENCH_STAMP): $(STAMP) pyproject.toml
 		print(" ".join(tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["bench"]))')
 	touch $@
 
+# Runs benchmarks/$(1).py and prints its report; a full run (not --quick) also keeps it in
+# benchmarks/results/$(1).txt.
+bench_report = out=benchmarks/results/$(1).txt; $(PY) benchmarks/$(1).py $(filter --quick,$(BENCH_ARGS)) \
+	> $$out.tmp; status=$$?; cat $$out.tmp; \
+	if [ $$status -eq 0 ] && [ -z "$(filter --quick,$(BENCH_ARGS))" ]; then mv $$out.tmp $$out; else rm -f $$out.tmp; fi; \
+	exit $$status
+
 bench-kernels: $(STAMP)
 	$(PY) benchmarks/bench_kernels.py $(BENCH_ARGS)
 
@@ -25,5 +32,5 @@ bench-module-cost: $(BENCH_STAMP)
 
 bench: bench-kernels bench-module-cost $(BENCH_STAMP)
 	$(PY) benchmarks/bench_shapes.py $(BENCH_ARGS)
-	$(PY) benchmarks/bench_public.py $(filter --quick,$(BENCH_ARGS))
-	$(PY) benchmarks/bench_draw.py $(filter --quick,$(BENCH_ARGS))
+	$(call bench_report,bench_public)
+	$(call bench_report,bench_draw)
