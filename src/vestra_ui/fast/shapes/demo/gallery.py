@@ -9,10 +9,14 @@ from __future__ import annotations
 
 from collections.abc import Callable
 from dataclasses import dataclass
+from typing import TYPE_CHECKING
 
 import pygame
 
 from .. import draw, rounded_rect, rounded_rect_outline
+
+if TYPE_CHECKING:
+    from .. import ColorLike
 
 PAGE = (28, 30, 36)
 TITLE = (236, 238, 242)
@@ -57,12 +61,12 @@ class Gallery:
     labelled: bool  # False where fonts were unavailable or labels not asked for
 
 
-def _filled(size: tuple[int, int], radius: float, color: tuple[int, ...]) -> Callable[[], pygame.Surface]:
+def _filled(size: tuple[int, int], radius: float, color: ColorLike) -> Callable[[], pygame.Surface]:
     return lambda: rounded_rect(size, radius, color)
 
 
 def _outline(
-    size: tuple[int, int], radius: float, width: float, color: tuple[int, ...]
+    size: tuple[int, int], radius: float, width: float, color: ColorLike
 ) -> Callable[[], pygame.Surface]:
     return lambda: rounded_rect_outline(size, radius, width, color)
 
