@@ -78,10 +78,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "kernel_paths.hpp"
 #include "pixel_rows.hpp"
 #include "shape_pixel.hpp"
+#include "shape_small.hpp"
 #include "span_kernels.hpp"
 
 namespace vestra::kernels::fast {
@@ -766,12 +768,24 @@ bool draw(const Shape& shape, const rgb_plane& rgb, const alpha_plane& alpha, st
     return true;
 }
 
+// The word layout of a shape small enough for the straight-line path, else none.
+std::optional<rows::word_rows> small_words(const rgb_plane& rgb, const alpha_plane& alpha,
+                                           std::int32_t w, std::int32_t h,
+                                           const paint& colour) noexcept {
+    if (!small::fits(w, h)) return std::nullopt;
+    return rows::find_word_rows(rgb, alpha, w, h, colour);
+}
+
 }  // namespace
 
 bool draw_filled_rounded_rect(const rgb_plane& rgb, const alpha_plane& alpha, std::int32_t w,
                               std::int32_t h, std::int32_t r, const paint& colour) noexcept {
     const filled_shape shape{pixel::make_filled_geometry(w, h, r),
                              static_cast<float>(colour.alpha)};
+    if (const auto words = small_words(rgb, alpha, w, h, colour)) {
+        small::draw_filled(shape.g, shape.alpha_f, *words, w, h);
+        return true;
+    }
     return draw(shape, rgb, alpha, w, h, colour);
 }
 
@@ -784,6 +798,10 @@ bool draw_outlined_rounded_rect(const rgb_plane& rgb, const alpha_plane& alpha, 
     if (!std::isfinite(g.half) || !std::isfinite(g.inner) || !std::isfinite(g.hx) ||
         !std::isfinite(g.hy)) {
         return false;  // NaN offsets: fmaxf's NaN rule would break the runs of fact 3
+    }
+    if (const auto words = small_words(rgb, alpha, w, h, colour)) {
+        small::draw_outline(g, shape.alpha_f, *words, w, h);
+        return true;
     }
     return draw(shape, rgb, alpha, w, h, colour);
 }
