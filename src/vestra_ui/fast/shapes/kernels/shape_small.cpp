@@ -71,20 +71,22 @@ void complete_row(std::uint8_t* row, std::int32_t w, std::int32_t lo) noexcept {
     for (std::int32_t x = 0; x < edge; ++x) row[w - 1 - x] = row[x];
 }
 
-// Row y of the surface is row min(y, h - 1 - y, last) of bytes.
+// Row y of the surface is row k = min(y, h - 1 - y, last) of bytes, whose run is
+// [lo[k], w - lo[k]) (empty where lo[k] is qw).
 struct byte_rows {
     const std::uint8_t* first;
+    const std::int32_t* lo;
     std::int32_t stride, last;
 
-    const std::uint8_t* of(std::int32_t y, std::int32_t h) const noexcept {
-        return first + std::ptrdiff_t{std::min({y, h - 1 - y, last})} * stride;
+    std::int32_t of(std::int32_t y, std::int32_t h) const noexcept {
+        return std::min({y, h - 1 - y, last});
     }
 };
 
 void store_rows_scalar(const rows::word_rows& out, const byte_rows& bytes, std::int32_t w,
                        std::int32_t h) noexcept {
     for (std::int32_t y = 0; y < h; ++y) {
-        const std::uint8_t* const in = bytes.of(y, h);
+        const std::uint8_t* const in = bytes.first + std::ptrdiff_t{bytes.of(y, h)} * bytes.stride;
         pixel_word* const words = reinterpret_cast<pixel_word*>(out.origin + y * out.pitch);
         for (std::int32_t x = 0; x < w; ++x) {
             words[x] = out.colour | (static_cast<std::uint32_t>(in[x]) << out.alpha_shift);
@@ -92,49 +94,99 @@ void store_rows_scalar(const rows::word_rows& out, const byte_rows& bytes, std::
     }
 }
 
+// Blocks of 8 words: widened from 8 bytes of a row of bytes, or one word 8 times.
 #if defined(__x86_64__)
-void store_rows_sse2(const rows::word_rows& out, const byte_rows& bytes, std::int32_t w,
-                     std::int32_t h) noexcept {
-    const __m128i colour = _mm_set1_epi32(static_cast<int>(out.colour));
-    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(out.alpha_shift));
-    const __m128i zero = _mm_setzero_si128();
-    const auto block = [&](std::uint8_t* to, const std::uint8_t* from) {
-        const __m128i b16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)), zero);
-        const __m128i lo = _mm_or_si128(colour, _mm_sll_epi32(_mm_unpacklo_epi16(b16, zero), shift));
-        const __m128i hi = _mm_or_si128(colour, _mm_sll_epi32(_mm_unpackhi_epi16(b16, zero), shift));
+struct sse2_blocks {
+    __m128i colour, shift;
+
+    sse2_blocks(std::uint32_t c, unsigned s) noexcept
+        : colour(_mm_set1_epi32(static_cast<int>(c))), shift(_mm_cvtsi32_si128(static_cast<int>(s))) {}
+
+    void widened(std::uint8_t* to, const std::uint8_t* from) const noexcept {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)), zero);
+        const __m128i lo = _mm_or_si128(colour, _mm_sll_epi32(_mm_unpacklo_epi16(b, zero), shift));
+        const __m128i hi = _mm_or_si128(colour, _mm_sll_epi32(_mm_unpackhi_epi16(b, zero), shift));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to), lo);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), hi);
+    }
+    struct word {
+        __m128i v;
     };
+    word run(std::uint8_t byte) const noexcept {
+        return {_mm_or_si128(colour, _mm_sll_epi32(_mm_set1_epi32(byte), shift))};
+    }
+    static void store(std::uint8_t* to, word w) noexcept {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), w.v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), w.v);
+    }
+};
+
+struct avx2_blocks {
+    __m256i colour;
+    __m128i shift;
+
+    [[gnu::target("avx2")]] avx2_blocks(std::uint32_t c, unsigned s) noexcept
+        : colour(_mm256_set1_epi32(static_cast<int>(c))), shift(_mm_cvtsi32_si128(static_cast<int>(s))) {}
+
+    [[gnu::target("avx2")]] void widened(std::uint8_t* to, const std::uint8_t* from) const noexcept {
+        const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_or_si256(colour, _mm256_sll_epi32(b, shift)));
+    }
+    struct word {
+        __m256i v;
+    };
+    [[gnu::target("avx2")]] word run(std::uint8_t byte) const noexcept {
+        return {_mm256_or_si256(colour, _mm256_sll_epi32(_mm256_set1_epi32(byte), shift))};
+    }
+    [[gnu::target("avx2")]] static void store(std::uint8_t* to, word w) noexcept {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), w.v);
+    }
+};
+#endif
+
+// Every row: a row whose run is at least two blocks long has the run stored as its word and
+// only its edges widened (a block of edge bytes may reach into the run: the row of bytes holds
+// the run's byte there too); a shorter run is widened with the rest. Inlined whole (flatten)
+// into a function of the blocks' instruction set.
+template <class Blocks>
+void store_rows_in_blocks(const Blocks& blocks, const rows::word_rows& out, const byte_rows& bytes,
+                          std::int32_t w, std::int32_t h) noexcept {
     for (std::int32_t y = 0; y < h; ++y) {
-        const std::uint8_t* const in = bytes.of(y, h);
+        const std::int32_t k = bytes.of(y, h);
+        const std::uint8_t* const in = bytes.first + std::ptrdiff_t{k} * bytes.stride;
         std::uint8_t* const row = out.origin + y * out.pitch;
-        std::int32_t x = 0;
-        for (; x + 8 <= w; x += 8) block(row + std::ptrdiff_t{x} * 4, in + x);
-        if (x < w) block(row + std::ptrdiff_t{w - 8} * 4, in + (w - 8));
+        const auto at = [&](std::int32_t x) { return row + std::ptrdiff_t{x} * 4; };
+        const std::int32_t lo = bytes.lo[k], hi = w - lo;
+        if (hi - lo < 16) {
+            std::int32_t x = 0;
+            for (; x + 8 <= w; x += 8) blocks.widened(at(x), in + x);
+            if (x < w) blocks.widened(at(w - 8), in + (w - 8));
+            continue;
+        }
+        for (std::int32_t x = 0; x < lo; x += 8) blocks.widened(at(x), in + x);
+        // The run's inner blocks on 32-byte boundaries: a block across two cache lines is two
+        // stores.
+        const auto run = blocks.run(in[lo]);
+        std::uint8_t* const end = at(hi - 8);
+        Blocks::store(at(lo), run);
+        std::uint8_t* p = at(lo) + (32 - (reinterpret_cast<std::uintptr_t>(at(lo)) & 31));
+        for (; p < end; p += 32) Blocks::store(p, run);
+        Blocks::store(end, run);
+        for (std::int32_t x = w - 8; x + 8 > hi; x -= 8) blocks.widened(at(x), in + x);
     }
 }
 
-// 8 words from 8 bytes (a lambda would not take the function's target).
-[[gnu::target("avx2"), gnu::always_inline]] inline void block_avx2(std::uint8_t* to,
-                                                                  const std::uint8_t* from,
-                                                                  __m256i colour,
-                                                                  __m128i shift) noexcept {
-    const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
-                        _mm256_or_si256(colour, _mm256_sll_epi32(b, shift)));
+#if defined(__x86_64__)
+[[gnu::flatten]] void store_rows_sse2(const rows::word_rows& out, const byte_rows& bytes,
+                                      std::int32_t w, std::int32_t h) noexcept {
+    store_rows_in_blocks(sse2_blocks{out.colour, out.alpha_shift}, out, bytes, w, h);
 }
 
-[[gnu::target("avx2")]] void store_rows_avx2(const rows::word_rows& out, const byte_rows& bytes,
-                                             std::int32_t w, std::int32_t h) noexcept {
-    const __m256i colour = _mm256_set1_epi32(static_cast<int>(out.colour));
-    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(out.alpha_shift));
-    for (std::int32_t y = 0; y < h; ++y) {
-        const std::uint8_t* const in = bytes.of(y, h);
-        std::uint8_t* const row = out.origin + y * out.pitch;
-        std::int32_t x = 0;
-        for (; x + 8 <= w; x += 8) block_avx2(row + std::ptrdiff_t{x} * 4, in + x, colour, shift);
-        if (x < w) block_avx2(row + std::ptrdiff_t{w - 8} * 4, in + (w - 8), colour, shift);
-    }
+[[gnu::target("avx2"), gnu::flatten]] void store_rows_avx2(const rows::word_rows& out,
+                                                           const byte_rows& bytes, std::int32_t w,
+                                                           std::int32_t h) noexcept {
+    store_rows_in_blocks(avx2_blocks{out.colour, out.alpha_shift}, out, bytes, w, h);
 }
 #endif
 
@@ -149,7 +201,6 @@ void store_rows(const rows::word_rows& out, const byte_rows& bytes, std::int32_t
 #endif
     store_rows_scalar(out, bytes, w, h);
 }
-
 }  // namespace
 
 bool fits(std::int32_t w, std::int32_t h) noexcept {
@@ -170,8 +221,12 @@ void draw_filled(const pixel::filled_geometry& g, float alpha_f, const rows::wor
     for (std::int32_t k = 0; k < count; ++k) runs[k] = {pixel::axis_offset(k, g.cy, g.hy), 0};
     alignas(16) std::uint8_t bytes[buffer_bytes];
     spans::filled(g, alpha_f, runs, count, std::min(lo + 1, qw), bytes, stride);
-    for (std::int32_t k = 0; k < count; ++k) complete_row(bytes + std::ptrdiff_t{k} * stride, w, lo);
-    store_rows(out, {bytes, stride, count - 1}, w, h);
+    std::int32_t los[max_rows];
+    for (std::int32_t k = 0; k < count; ++k) {
+        complete_row(bytes + std::ptrdiff_t{k} * stride, w, lo);
+        los[k] = lo;
+    }
+    store_rows(out, {bytes, los, stride, count - 1}, w, h);
 }
 
 void draw_outline(const pixel::outline_geometry& g, float alpha_f, const rows::word_rows& out,
@@ -188,7 +243,11 @@ void draw_outline(const pixel::outline_geometry& g, float alpha_f, const rows::w
     const std::int32_t cap_lo = first_at_most(qw, g.cx, g.hx, 0.0f);
     for (std::int32_t k = 0; k < caps; ++k) runs[k] = {fy(k), 0};
     spans::outline(g, alpha_f, runs, caps, std::min(cap_lo + 1, qw), bytes, stride);
-    for (std::int32_t k = 0; k < caps; ++k) complete_row(row(k), w, cap_lo);
+    std::int32_t los[max_rows];
+    for (std::int32_t k = 0; k < caps; ++k) {
+        complete_row(row(k), w, cap_lo);
+        los[k] = cap_lo;
+    }
 
     if (caps < qh) {
         const std::int32_t t = qh - 1;  // the template row
@@ -197,9 +256,9 @@ void draw_outline(const pixel::outline_geometry& g, float alpha_f, const rows::w
         const spans::row_run first{least, 0};
         spans::outline(g, alpha_f, &first, 1, std::min(t_lo + 1, qw), row(t), stride);
         complete_row(row(t), w, t_lo);
+        los[t] = t_lo;
         // The other band rows' own bytes, at their lo (a pixel of the row in any case: lo <= qw
         // < w).
-        std::int32_t los[max_rows];
         std::uint8_t own[max_rows];
         for (std::int32_t k = caps; k < t; ++k) {
             los[k] = first_at_most(qw, g.cx, g.hx, fy(k));
@@ -213,7 +272,7 @@ void draw_outline(const pixel::outline_geometry& g, float alpha_f, const rows::w
             complete_row(row(k), w, los[k]);
         }
     }
-    store_rows(out, {bytes, stride, qh - 1}, w, h);
+    store_rows(out, {bytes, los, stride, qh - 1}, w, h);
 }
 
 }  // namespace vestra::kernels::small
