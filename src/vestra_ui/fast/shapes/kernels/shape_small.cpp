@@ -34,7 +34,7 @@ namespace {
 // Rows are stored in blocks of 8 words, the last block placed to end at the row's end (over
 // words already stored with the same values): no tail loop, so a row needs one whole block.
 constexpr std::int32_t min_width = 8;
-// Each row of bytes is followed by this many bytes, so that 16-byte stores and loads that
+// Each row of bytes is followed by this many bytes, so that 8- and 16-byte stores and loads that
 // start inside the row stay inside the buffer.
 constexpr std::int32_t row_pad = 16;
 constexpr std::size_t buffer_bytes = 12288;
