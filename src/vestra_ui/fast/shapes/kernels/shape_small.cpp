@@ -67,6 +67,18 @@ void complete_row(std::uint8_t* row, std::int32_t w, std::int32_t lo) noexcept {
         const std::uint64_t run = row[lo] * std::uint64_t{0x0101010101010101};
         for (std::int32_t x = lo; x < w - lo; x += 8) std::memcpy(row + x, &run, 8);
     }
+    if (lo >= 8 && w - 2 * lo >= 8) {
+        // 8 bytes at a time, reversed: a block that starts before lo reaches at most 7 bytes
+        // into the run, and its mirror lands within the run too, both holding the run's byte.
+        // (Shorter edges go byte by byte: their one block would wait for the run's stores.)
+        for (std::int32_t x = 0; x < lo; x += 8) {
+            std::uint64_t block;
+            std::memcpy(&block, row + x, 8);
+            block = __builtin_bswap64(block);  // reverses the bytes' order in memory
+            std::memcpy(row + (w - x - 8), &block, 8);
+        }
+        return;
+    }
     const std::int32_t edge = std::min(lo, qw);
     for (std::int32_t x = 0; x < edge; ++x) row[w - 1 - x] = row[x];
 }
@@ -257,19 +269,17 @@ void draw_outline(const pixel::outline_geometry& g, float alpha_f, const rows::w
         spans::outline(g, alpha_f, &first, 1, std::min(t_lo + 1, qw), row(t), stride);
         complete_row(row(t), w, t_lo);
         los[t] = t_lo;
-        // The other band rows' own bytes, at their lo (a pixel of the row in any case: lo <= qw
-        // < w).
-        std::uint8_t own[max_rows];
         for (std::int32_t k = caps; k < t; ++k) {
-            los[k] = first_at_most(qw, g.cx, g.hx, fy(k));
-            runs[k - caps] = {fy(k), los[k]};
-        }
-        spans::outline(g, alpha_f, runs, t - caps, 1, own, 1);
-        for (std::int32_t k = caps; k < t; ++k) {
-            // The template's edge in 16-byte blocks (those past lo are stored over next).
-            for (std::int32_t x = 0; x < los[k]; x += 16) std::memcpy(row(k) + x, row(t) + x, 16);
-            row(k)[los[k]] = own[k - caps];
-            complete_row(row(k), w, los[k]);
+            const float fy_k = fy(k);
+            const std::int32_t lo = first_at_most(qw, g.cx, g.hx, fy_k);
+            los[k] = lo;
+            // The template's edge in 16-byte blocks (those past lo are stored over next), and
+            // the row's own byte at lo, by the pixel function itself: one pixel is not worth a
+            // vector block (lo <= qw < w: a pixel of the row in any case).
+            for (std::int32_t x = 0; x < lo; x += 16) std::memcpy(row(k) + x, row(t) + x, 16);
+            row(k)[lo] = pixel::alpha_byte(
+                alpha_f * pixel::outline_coverage(pixel::outline_offset(lo, g.cx, g.hx), fy_k, g));
+            complete_row(row(k), w, lo);
         }
     }
     store_rows(out, {bytes, los, stride, qh - 1}, w, h);
