@@ -71,6 +71,9 @@
 // of its band rows, come from one call of the span kernels each, before any row of it is
 // written. A row's vector blocks form one long dependent chain; many rows in one call let the
 // chains of different rows overlap, which is most of the time of a small shape.
+//
+// Small shapes in words skip all of this (shape_small.cpp): one quadrant's distinct rows of
+// bytes, from the same facts, and every row stored from them in one pass.
 #include "shape_rows.hpp"
 
 #include <algorithm>
