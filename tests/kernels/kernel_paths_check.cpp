@@ -156,10 +156,11 @@ std::vector<shape> table() {
         {640, 480, 240}, {301, 301, 150}, {300, 300, 150}, {9001, 4, 2}, {9001, 40, 20},
         {16385, 3, 1}, {3, 5000, 1},  {64, 4096, 2},  {64, 4096, 32}, {1000, 7, 3},  {7, 1000, 3},
         // Each side of every bound of the small shapes' straight-line path: the least width, the
-        // most pixels, the rows of bytes that fit its buffer (narrow, tall), a row as wide as it.
+        // most pixels, the largest radius, the rows of bytes that fit its buffer (narrow, tall), a
+        // row as wide as it; runs of 15 and 16 (all of a row's bytes held, or only the run's ends).
         {8, 5, 2},    {7, 6, 3},     {9, 9, 4},      {33, 8, 4},    {8, 1024, 4},  {8, 1025, 4},
-        {16, 768, 8}, {16, 769, 8},  {128, 128, 64}, {128, 129, 64}, {129, 127, 63}, {12272, 1, 0},
-        {12273, 1, 0},
+        {16, 768, 8}, {16, 769, 8},  {128, 128, 32}, {128, 129, 32}, {129, 127, 32}, {128, 128, 33},
+        {12272, 1, 0}, {12273, 1, 0}, {31, 40, 8},   {32, 40, 8},   {64, 64, 24},  {65, 65, 25},
     };
     for (const auto& [w, h, r] : sizes) {
         for (const k::paint& c : {plain, wraps}) {

@@ -773,9 +773,9 @@ bool draw(const Shape& shape, const rgb_plane& rgb, const alpha_plane& alpha, st
 
 // The word layout of a shape small enough for the straight-line path, else none.
 std::optional<rows::word_rows> small_words(const rgb_plane& rgb, const alpha_plane& alpha,
-                                           std::int32_t w, std::int32_t h,
+                                           std::int32_t w, std::int32_t h, std::int32_t r,
                                            const paint& colour) noexcept {
-    if (!small::fits(w, h)) return std::nullopt;
+    if (!small::fits(w, h, r)) return std::nullopt;
     return rows::find_word_rows(rgb, alpha, w, h, colour);
 }
 
@@ -785,7 +785,7 @@ bool draw_filled_rounded_rect(const rgb_plane& rgb, const alpha_plane& alpha, st
                               std::int32_t h, std::int32_t r, const paint& colour) noexcept {
     const filled_shape shape{pixel::make_filled_geometry(w, h, r),
                              static_cast<float>(colour.alpha)};
-    if (const auto words = small_words(rgb, alpha, w, h, colour)) {
+    if (const auto words = small_words(rgb, alpha, w, h, r, colour)) {
         small::draw_filled(shape.g, shape.alpha_f, *words, w, h);
         return true;
     }
@@ -802,7 +802,7 @@ bool draw_outlined_rounded_rect(const rgb_plane& rgb, const alpha_plane& alpha, 
         !std::isfinite(g.hy)) {
         return false;  // NaN offsets: fmaxf's NaN rule would break the runs of fact 3
     }
-    if (const auto words = small_words(rgb, alpha, w, h, colour)) {
+    if (const auto words = small_words(rgb, alpha, w, h, r, colour)) {
         small::draw_outline(g, shape.alpha_f, *words, w, h);
         return true;
     }

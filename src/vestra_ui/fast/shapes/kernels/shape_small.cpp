@@ -39,8 +39,14 @@ constexpr std::int32_t min_width = 8;
 constexpr std::int32_t row_pad = 16;
 constexpr std::size_t buffer_bytes = 12288;
 constexpr std::int32_t max_rows = static_cast<std::int32_t>(buffer_bytes / (min_width + row_pad));
-// Past this many pixels the row kernels' ramps beat computing every corner pixel.
+// A row of bytes holds all its bytes where its run is shorter than 16 (long_run), and else only
+// the run's first and last 8 (complete_row): the writers store a long run as its word.
+constexpr std::int32_t long_run = 16;
+
+// Past this many pixels, or this radius, the row kernels beat computing every corner pixel
+// (measured at 128x128: faster here up to r = 32, slower from r = 40).
 constexpr std::int64_t max_pixels = 16384;
+constexpr std::int32_t max_radius = 32;
 
 using pixel_word = std::uint32_t __attribute__((may_alias, aligned(1)));
 
@@ -64,12 +70,20 @@ std::int32_t first_at_most(std::int32_t n, float centre, float half_extent, floa
 void complete_row(std::uint8_t* row, std::int32_t w, std::int32_t lo) noexcept {
     const std::int32_t qw = (w + 1) / 2;
     if (lo < qw) {
+        // A run of two blocks or more is stored as its word (store_rows), which reads only the
+        // 8 bytes at each of its ends.
         const std::uint64_t run = row[lo] * std::uint64_t{0x0101010101010101};
-        for (std::int32_t x = lo; x < w - lo; x += 8) std::memcpy(row + x, &run, 8);
+        if (w - 2 * lo >= long_run) {
+            std::memcpy(row + lo, &run, 8);
+            std::memcpy(row + (w - lo - 8), &run, 8);
+        } else {
+            for (std::int32_t x = lo; x < w - lo; x += 8) std::memcpy(row + x, &run, 8);
+        }
     }
     if (lo >= 8 && w - 2 * lo >= 8) {
         // 8 bytes at a time, reversed: a block that starts before lo reaches at most 7 bytes
-        // into the run, and its mirror lands within the run too, both holding the run's byte.
+        // into the run, and its mirror lands within the run too, both holding the run's byte
+        // (a run of 16 or more has it in its first and last 8 bytes).
         // (Shorter edges go byte by byte: their one block would wait for the run's stores.)
         for (std::int32_t x = 0; x < lo; x += 8) {
             std::uint64_t block;
@@ -98,10 +112,13 @@ struct byte_rows {
 void store_rows_scalar(const rows::word_rows& out, const byte_rows& bytes, std::int32_t w,
                        std::int32_t h) noexcept {
     for (std::int32_t y = 0; y < h; ++y) {
-        const std::uint8_t* const in = bytes.first + std::ptrdiff_t{bytes.of(y, h)} * bytes.stride;
+        const std::int32_t k = bytes.of(y, h);
+        const std::uint8_t* const in = bytes.first + std::ptrdiff_t{k} * bytes.stride;
         pixel_word* const words = reinterpret_cast<pixel_word*>(out.origin + y * out.pitch);
+        const std::int32_t lo = bytes.lo[k], hi = w - lo;
         for (std::int32_t x = 0; x < w; ++x) {
-            words[x] = out.colour | (static_cast<std::uint32_t>(in[x]) << out.alpha_shift);
+            const std::uint8_t b = hi - lo >= long_run && x >= lo && x < hi ? in[lo] : in[x];
+            words[x] = out.colour | (static_cast<std::uint32_t>(b) << out.alpha_shift);
         }
     }
 }
@@ -170,7 +187,7 @@ void store_rows_in_blocks(const Blocks& blocks, const rows::word_rows& out, cons
         std::uint8_t* const row = out.origin + y * out.pitch;
         const auto at = [&](std::int32_t x) { return row + std::ptrdiff_t{x} * 4; };
         const std::int32_t lo = bytes.lo[k], hi = w - lo;
-        if (hi - lo < 16) {
+        if (hi - lo < long_run) {
             std::int32_t x = 0;
             for (; x + 8 <= w; x += 8) blocks.widened(at(x), in + x);
             if (x < w) blocks.widened(at(w - 8), in + (w - 8));
@@ -215,9 +232,9 @@ void store_rows(const rows::word_rows& out, const byte_rows& bytes, std::int32_t
 }
 }  // namespace
 
-bool fits(std::int32_t w, std::int32_t h) noexcept {
+bool fits(std::int32_t w, std::int32_t h, std::int32_t r) noexcept {
     const std::int32_t qh = (h + 1) / 2;
-    return w >= min_width && std::int64_t{w} * h <= max_pixels && qh <= max_rows &&
+    return w >= min_width && r <= max_radius && std::int64_t{w} * h <= max_pixels && qh <= max_rows &&
            static_cast<std::size_t>(qh) * static_cast<std::size_t>(w + row_pad) <= buffer_bytes;
 }
 
@@ -261,9 +278,23 @@ void draw_outline(const pixel::outline_geometry& g, float alpha_f, const rows::w
         los[k] = cap_lo;
     }
 
+    std::int32_t t = qh;
     if (caps < qh) {
-        const std::int32_t t = qh - 1;  // the template row
-        const float least = fy(t);
+        // The template row: the band row of least fy (the quadrant's last row), whose bytes are
+        // also those of every band row whose run pixels have its coverage (fact 5), the rows from
+        // t on (the coverage rises with fy, which falls as y rises).
+        const float least = fy(qh - 1);
+        const float deepest = pixel::outline_coverage(least, least, g);
+        std::int32_t lo_y = caps, hi_y = qh - 1;
+        while (lo_y < hi_y) {
+            const std::int32_t mid = lo_y + (hi_y - lo_y) / 2;
+            if (pixel::outline_coverage(fy(mid), fy(mid), g) == deepest) {
+                hi_y = mid;
+            } else {
+                lo_y = mid + 1;
+            }
+        }
+        t = lo_y;
         const std::int32_t t_lo = first_at_most(qw, g.cx, g.hx, least);
         const spans::row_run first{least, 0};
         spans::outline(g, alpha_f, &first, 1, std::min(t_lo + 1, qw), row(t), stride);
@@ -282,7 +313,7 @@ void draw_outline(const pixel::outline_geometry& g, float alpha_f, const rows::w
             complete_row(row(k), w, lo);
         }
     }
-    store_rows(out, {bytes, los, stride, qh - 1}, w, h);
+    store_rows(out, {bytes, los, stride, std::min(t, qh - 1)}, w, h);
 }
 
 }  // namespace vestra::kernels::small

@@ -11,9 +11,10 @@
 
 namespace vestra::kernels::small {
 
-// Whether a w x h shape takes this path (the caller checks the word layout): rows of at least
-// one block of words, and a quadrant's rows of bytes that fit the stack buffer.
-bool fits(std::int32_t w, std::int32_t h) noexcept;
+// Whether a w x h shape of corner radius r takes this path (the caller checks the word layout):
+// rows of at least one block of words, a quadrant's rows of bytes that fit the stack buffer, and
+// corners small enough that computing every pixel of one beats walking its ramps.
+bool fits(std::int32_t w, std::int32_t h, std::int32_t r) noexcept;
 
 void draw_filled(const pixel::filled_geometry& g, float alpha_f, const rows::word_rows& out,
                  std::int32_t w, std::int32_t h) noexcept;
