@@ -13,7 +13,11 @@
 //    any pixel of its row with fx <= fy (fact 3). So the template row is computed like a cap
 //    row, and each other band row is the template's bytes before its own lo (the first x with
 //    fx <= fy; fy is at least the template's, so that lo is at most the template's) and one
-//    computed byte from lo on.
+//    computed byte from lo on. Band rows whose run pixels have the template's coverage have all
+//    its bytes (fact 5); they are the quadrant's last rows, found by a binary search, and share
+//    the template's row of bytes.
+//  - A run of 16 or more pixels is stored as one word, so its row of bytes holds only the run's
+//    first and last 8 bytes, which the blocks of edge bytes next to it read.
 #include "shape_small.hpp"
 
 #include <algorithm>
