@@ -108,6 +108,10 @@ SIZES = [
     (1, 1, 0), (2, 2, 1), (3, 2, 1), (2, 3, 1), (3, 3, 1), (1, 7, 3), (7, 1, 3),
     (24, 24, 6), (25, 17, 8), (26, 17, 13), (31, 31, 15), (40, 9, 100), (9, 40, 4), (200, 48, 12),
     (12, 203, 5), (255, 40, 6), (300, 41, 7), (9001, 4, 2),
+    # Each side of the small shapes' straight-line path: the least width, the most pixels, the
+    # largest radius, the most rows of bytes of a narrow shape; runs of 15 and 16 pixels.
+    (8, 5, 2), (7, 6, 3), (128, 128, 32), (128, 129, 32), (128, 128, 33), (8, 1024, 4),
+    (8, 1025, 4), (31, 40, 8), (32, 40, 8),
 ]
 # Alphas that show a misplaced or mis-shifted alpha byte, and the wrap of the product.
 COLOURS = [(10, 20, 30, 200), (250, 128, 3, 300)]

@@ -155,6 +155,12 @@ std::vector<shape> table() {
         {25, 25, 12}, {200, 48, 12}, {200, 48, 24},  {48, 200, 24}, {640, 480, 4}, {640, 480, 120},
         {640, 480, 240}, {301, 301, 150}, {300, 300, 150}, {9001, 4, 2}, {9001, 40, 20},
         {16385, 3, 1}, {3, 5000, 1},  {64, 4096, 2},  {64, 4096, 32}, {1000, 7, 3},  {7, 1000, 3},
+        // Each side of every bound of the small shapes' straight-line path: the least width, the
+        // most pixels, the largest radius, the rows of bytes that fit its buffer (narrow, tall), a
+        // row as wide as it; runs of 15 and 16 (all of a row's bytes held, or only the run's ends).
+        {8, 5, 2},    {7, 6, 3},     {9, 9, 4},      {33, 8, 4},    {8, 1024, 4},  {8, 1025, 4},
+        {16, 768, 8}, {16, 769, 8},  {128, 128, 32}, {128, 129, 32}, {129, 127, 32}, {128, 128, 33},
+        {12272, 1, 0}, {12273, 1, 0}, {31, 40, 8},   {32, 40, 8},   {64, 64, 24},  {65, 65, 25},
     };
     for (const auto& [w, h, r] : sizes) {
         for (const k::paint& c : {plain, wraps}) {
@@ -244,11 +250,11 @@ int main(int argc, char** argv) {
 
     // The choice must reach the row kernels: a refused allocation makes them decline a row too
     // wide for the stack scratch, and only such a row.
-    std::vector<std::uint8_t> probe(4 * 9001);
+    std::vector<std::uint8_t> probe(4 * 20000);
     k::rgb_plane rgb{};
     k::alpha_plane a{};
-    word_planes<2, 3, 0, false>(probe.data(), 9001, 1, rgb, a);
-    if (k::fast::draw_filled_rounded_rect(rgb, a, 9001, 1, 0, {1, 2, 3, 255}) == refused ||
+    word_planes<2, 3, 0, false>(probe.data(), 20000, 1, rgb, a);
+    if (k::fast::draw_filled_rounded_rect(rgb, a, 20000, 1, 0, {1, 2, 3, 255}) == refused ||
         !k::fast::draw_filled_rounded_rect(rgb, a, 100, 1, 0, {1, 2, 3, 255})) {
         std::printf("DIFFERENT: the scratch allocation is not %s\n", refused ? "refused" : "made");
         return 1;

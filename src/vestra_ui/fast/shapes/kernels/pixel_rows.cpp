@@ -30,19 +30,34 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
 
 // words[0, n) = word. Long runs use the string store, which fills whole cache lines without
 // first reading them (as memset does for large sizes) and so writes fresh surface memory about
-// a quarter faster than vector stores; short runs are a plain (vectorised) loop.
+// a quarter faster than vector stores; shorter runs of a block or more are vector blocks. Either
+// way from a 32-byte boundary (kept at the words' own phase, so that every store starts on a
+// word), with one unaligned block before it and one at the end (over words stored with the same
+// value): a block that crosses a cache line costs two stores, and a string store that starts
+// off a line runs slower. Runs shorter than a block are stored word by word.
 [[gnu::always_inline]] inline void fill_words(pixel_word* words, std::int32_t n,
                                               std::uint32_t word) noexcept {
+    if (n < 8) {
+        for (std::int32_t x = 0; x < n; ++x) words[x] = word;
+        return;
+    }
+    // A generic vector: one 32-byte store where the caller is compiled for AVX2, two otherwise.
+    using block = std::uint32_t __attribute__((vector_size(32)));
+    const block value = block{} + word;
+    std::uint8_t* const first = reinterpret_cast<std::uint8_t*>(words);
+    std::uint8_t* const last = first + std::size_t(n) * 4 - 32;
+    std::memcpy(first, &value, 32);
+    const std::size_t skip = (0 - reinterpret_cast<std::uintptr_t>(first)) & 28;
+    std::uint8_t* p = first + skip;
 #if defined(__x86_64__)
     if (n >= long_run_words) {
-        std::size_t count = static_cast<std::size_t>(n);
-        asm volatile("rep stosl" : "+D"(words), "+c"(count) : "a"(word) : "memory");
+        std::size_t count = static_cast<std::size_t>(last + 32 - p) / 4;
+        asm volatile("rep stosl" : "+D"(p), "+c"(count) : "a"(word) : "memory");
         return;
     }
 #endif
-    for (std::int32_t x = 0; x < n; ++x) {
-        words[x] = word;
-    }
+    for (; p < last; p += 32) std::memcpy(p, &value, 32);
+    std::memcpy(last, &value, 32);
 }
 
 // One row of words. Plain loops, which the compiler vectorises (byte -> word, shift, or; a

@@ -71,6 +71,9 @@
 // of its band rows, come from one call of the span kernels each, before any row of it is
 // written. A row's vector blocks form one long dependent chain; many rows in one call let the
 // chains of different rows overlap, which is most of the time of a small shape.
+//
+// Small shapes in words skip all of this (shape_small.cpp): one quadrant's distinct rows of
+// bytes, from the same facts, and every row stored from them in one pass.
 #include "shape_rows.hpp"
 
 #include <algorithm>
@@ -78,10 +81,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "kernel_paths.hpp"
 #include "pixel_rows.hpp"
 #include "shape_pixel.hpp"
+#include "shape_small.hpp"
 #include "span_kernels.hpp"
 
 namespace vestra::kernels::fast {
@@ -766,12 +771,24 @@ bool draw(const Shape& shape, const rgb_plane& rgb, const alpha_plane& alpha, st
     return true;
 }
 
+// The word layout of a shape small enough for the straight-line path, else none.
+std::optional<rows::word_rows> small_words(const rgb_plane& rgb, const alpha_plane& alpha,
+                                           std::int32_t w, std::int32_t h, std::int32_t r,
+                                           const paint& colour) noexcept {
+    if (!small::fits(w, h, r)) return std::nullopt;
+    return rows::find_word_rows(rgb, alpha, w, h, colour);
+}
+
 }  // namespace
 
 bool draw_filled_rounded_rect(const rgb_plane& rgb, const alpha_plane& alpha, std::int32_t w,
                               std::int32_t h, std::int32_t r, const paint& colour) noexcept {
     const filled_shape shape{pixel::make_filled_geometry(w, h, r),
                              static_cast<float>(colour.alpha)};
+    if (const auto words = small_words(rgb, alpha, w, h, r, colour)) {
+        small::draw_filled(shape.g, shape.alpha_f, *words, w, h);
+        return true;
+    }
     return draw(shape, rgb, alpha, w, h, colour);
 }
 
@@ -784,6 +801,10 @@ bool draw_outlined_rounded_rect(const rgb_plane& rgb, const alpha_plane& alpha, 
     if (!std::isfinite(g.half) || !std::isfinite(g.inner) || !std::isfinite(g.hx) ||
         !std::isfinite(g.hy)) {
         return false;  // NaN offsets: fmaxf's NaN rule would break the runs of fact 3
+    }
+    if (const auto words = small_words(rgb, alpha, w, h, r, colour)) {
+        small::draw_outline(g, shape.alpha_f, *words, w, h);
+        return true;
     }
     return draw(shape, rgb, alpha, w, h, colour);
 }

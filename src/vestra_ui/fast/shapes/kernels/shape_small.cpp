@@ -1,0 +1,323 @@
+// Why the rows of bytes built here are the reference's (the facts are those at the top of
+// shape_rows.cpp; every size here is far below the 2^24 of the mirror):
+//
+//  - Row y has the bytes of row h - 1 - y, and pixel x those of pixel w - 1 - x (fact 1), so
+//    rows y < qh = ceil(h / 2) and their pixels x < qw = ceil(w / 2) give every byte. On that
+//    quadrant both offsets fall as the index rises (fact 2: the split of an extent n is
+//    ceil(n / 2) exactly), so each "first index with offset <= limit" is a binary search.
+//  - A cap row (fy > 0) of either shape has one byte for all x with fx <= 0 (fact 3): pixels
+//    x < lo are computed, the one at lo gives the rest of the half.
+//  - Filled: every band row (fy <= 0) is the same row (fact 3): it is computed once.
+//  - Outline band rows: a pixel with fx > fy has the byte of the template row (the band row of
+//    least fy, which on the quadrant is its last row, qh - 1); one with fx <= fy has the byte of
+//    any pixel of its row with fx <= fy (fact 3). So the template row is computed like a cap
+//    row, and each other band row is the template's bytes before its own lo (the first x with
+//    fx <= fy; fy is at least the template's, so that lo is at most the template's) and one
+//    computed byte from lo on. Band rows whose run pixels have the template's coverage have all
+//    its bytes (fact 5); they are the quadrant's last rows, found by a binary search, and share
+//    the template's row of bytes.
+//  - A run of 16 or more pixels is stored as one word, so its row of bytes holds only the run's
+//    first and last 8 bytes, which the blocks of edge bytes next to it read.
+#include "shape_small.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "kernel_paths.hpp"
+#include "span_kernels.hpp"
+
+namespace vestra::kernels::small {
+
+namespace {
+
+// Rows are stored in blocks of 8 words, the last block placed to end at the row's end (over
+// words already stored with the same values): no tail loop, so a row needs one whole block.
+constexpr std::int32_t min_width = 8;
+// Each row of bytes is followed by this many bytes, so that 8- and 16-byte stores and loads that
+// start inside the row stay inside the buffer.
+constexpr std::int32_t row_pad = 16;
+constexpr std::size_t buffer_bytes = 12288;
+constexpr std::int32_t max_rows = static_cast<std::int32_t>(buffer_bytes / (min_width + row_pad));
+// A row of bytes holds all its bytes where its run is shorter than 16 (long_run), and else only
+// the run's first and last 8 (complete_row): the writers store a long run as its word.
+constexpr std::int32_t long_run = 16;
+
+// Past this many pixels, or this radius, the row kernels beat computing every corner pixel
+// (measured at 128x128: faster here up to r = 32, slower from r = 40).
+constexpr std::int64_t max_pixels = 16384;
+constexpr std::int32_t max_radius = 32;
+
+using pixel_word = std::uint32_t __attribute__((may_alias, aligned(1)));
+
+// The first i in [0, n) whose offset is at most `limit`, else n; offsets fall on [0, n).
+std::int32_t first_at_most(std::int32_t n, float centre, float half_extent, float limit) noexcept {
+    std::int32_t lo = 0, hi = n;
+    while (lo < hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (pixel::axis_offset(mid, centre, half_extent) <= limit) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+
+// row[0, lo) are the computed edge bytes (lo <= qw), and row[lo] the byte of the rest of the half
+// when lo < qw: the whole row of w bytes from them. The run is stored in 8-byte blocks that
+// may reach past it (into the right edge, stored after it, and the row's padding).
+void complete_row(std::uint8_t* row, std::int32_t w, std::int32_t lo) noexcept {
+    const std::int32_t qw = (w + 1) / 2;
+    if (lo < qw) {
+        // A run of two blocks or more is stored as its word (store_rows), which reads only the
+        // 8 bytes at each of its ends.
+        const std::uint64_t run = row[lo] * std::uint64_t{0x0101010101010101};
+        if (w - 2 * lo >= long_run) {
+            std::memcpy(row + lo, &run, 8);
+            std::memcpy(row + (w - lo - 8), &run, 8);
+        } else {
+            for (std::int32_t x = lo; x < w - lo; x += 8) std::memcpy(row + x, &run, 8);
+        }
+    }
+    if (lo >= 8 && w - 2 * lo >= 8) {
+        // 8 bytes at a time, reversed: a block that starts before lo reaches at most 7 bytes
+        // into the run, and its mirror lands within the run too, both holding the run's byte
+        // (a run of 16 or more has it in its first and last 8 bytes).
+        // (Shorter edges go byte by byte: their one block would wait for the run's stores.)
+        for (std::int32_t x = 0; x < lo; x += 8) {
+            std::uint64_t block;
+            std::memcpy(&block, row + x, 8);
+            block = __builtin_bswap64(block);  // reverses the bytes' order in memory
+            std::memcpy(row + (w - x - 8), &block, 8);
+        }
+        return;
+    }
+    const std::int32_t edge = std::min(lo, qw);
+    for (std::int32_t x = 0; x < edge; ++x) row[w - 1 - x] = row[x];
+}
+
+// Row y of the surface is row k = min(y, h - 1 - y, last) of bytes, whose run is
+// [lo[k], w - lo[k]) (empty where lo[k] is qw).
+struct byte_rows {
+    const std::uint8_t* first;
+    const std::int32_t* lo;
+    std::int32_t stride, last;
+
+    std::int32_t of(std::int32_t y, std::int32_t h) const noexcept {
+        return std::min({y, h - 1 - y, last});
+    }
+};
+
+void store_rows_scalar(const rows::word_rows& out, const byte_rows& bytes, std::int32_t w,
+                       std::int32_t h) noexcept {
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::int32_t k = bytes.of(y, h);
+        const std::uint8_t* const in = bytes.first + std::ptrdiff_t{k} * bytes.stride;
+        pixel_word* const words = reinterpret_cast<pixel_word*>(out.origin + y * out.pitch);
+        const std::int32_t lo = bytes.lo[k], hi = w - lo;
+        for (std::int32_t x = 0; x < w; ++x) {
+            const std::uint8_t b = hi - lo >= long_run && x >= lo && x < hi ? in[lo] : in[x];
+            words[x] = out.colour | (static_cast<std::uint32_t>(b) << out.alpha_shift);
+        }
+    }
+}
+
+// Blocks of 8 words: widened from 8 bytes of a row of bytes, or one word 8 times.
+#if defined(__x86_64__)
+struct sse2_blocks {
+    __m128i colour, shift;
+
+    sse2_blocks(std::uint32_t c, unsigned s) noexcept
+        : colour(_mm_set1_epi32(static_cast<int>(c))), shift(_mm_cvtsi32_si128(static_cast<int>(s))) {}
+
+    void widened(std::uint8_t* to, const std::uint8_t* from) const noexcept {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)), zero);
+        const __m128i lo = _mm_or_si128(colour, _mm_sll_epi32(_mm_unpacklo_epi16(b, zero), shift));
+        const __m128i hi = _mm_or_si128(colour, _mm_sll_epi32(_mm_unpackhi_epi16(b, zero), shift));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), hi);
+    }
+    struct word {
+        __m128i v;
+    };
+    word run(std::uint8_t byte) const noexcept {
+        return {_mm_or_si128(colour, _mm_sll_epi32(_mm_set1_epi32(byte), shift))};
+    }
+    static void store(std::uint8_t* to, word w) noexcept {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), w.v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), w.v);
+    }
+};
+
+struct avx2_blocks {
+    __m256i colour;
+    __m128i shift;
+
+    [[gnu::target("avx2")]] avx2_blocks(std::uint32_t c, unsigned s) noexcept
+        : colour(_mm256_set1_epi32(static_cast<int>(c))), shift(_mm_cvtsi32_si128(static_cast<int>(s))) {}
+
+    [[gnu::target("avx2")]] void widened(std::uint8_t* to, const std::uint8_t* from) const noexcept {
+        const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_or_si256(colour, _mm256_sll_epi32(b, shift)));
+    }
+    struct word {
+        __m256i v;
+    };
+    [[gnu::target("avx2")]] word run(std::uint8_t byte) const noexcept {
+        return {_mm256_or_si256(colour, _mm256_sll_epi32(_mm256_set1_epi32(byte), shift))};
+    }
+    [[gnu::target("avx2")]] static void store(std::uint8_t* to, word w) noexcept {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), w.v);
+    }
+};
+#endif
+
+// Every row: a row whose run is at least two blocks long has the run stored as its word and
+// only its edges widened (a block of edge bytes may reach into the run: the row of bytes holds
+// the run's byte there too); a shorter run is widened with the rest. Inlined whole (flatten)
+// into a function of the blocks' instruction set.
+template <class Blocks>
+void store_rows_in_blocks(const Blocks& blocks, const rows::word_rows& out, const byte_rows& bytes,
+                          std::int32_t w, std::int32_t h) noexcept {
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::int32_t k = bytes.of(y, h);
+        const std::uint8_t* const in = bytes.first + std::ptrdiff_t{k} * bytes.stride;
+        std::uint8_t* const row = out.origin + y * out.pitch;
+        const auto at = [&](std::int32_t x) { return row + std::ptrdiff_t{x} * 4; };
+        const std::int32_t lo = bytes.lo[k], hi = w - lo;
+        if (hi - lo < long_run) {
+            std::int32_t x = 0;
+            for (; x + 8 <= w; x += 8) blocks.widened(at(x), in + x);
+            if (x < w) blocks.widened(at(w - 8), in + (w - 8));
+            continue;
+        }
+        for (std::int32_t x = 0; x < lo; x += 8) blocks.widened(at(x), in + x);
+        // The run's inner blocks on 32-byte boundaries: a block across two cache lines is two
+        // stores.
+        const auto run = blocks.run(in[lo]);
+        std::uint8_t* const end = at(hi - 8);
+        Blocks::store(at(lo), run);
+        std::uint8_t* p = at(lo) + (32 - (reinterpret_cast<std::uintptr_t>(at(lo)) & 31));
+        for (; p < end; p += 32) Blocks::store(p, run);
+        Blocks::store(end, run);
+        for (std::int32_t x = w - 8; x + 8 > hi; x -= 8) blocks.widened(at(x), in + x);
+    }
+}
+
+#if defined(__x86_64__)
+[[gnu::flatten]] void store_rows_sse2(const rows::word_rows& out, const byte_rows& bytes,
+                                      std::int32_t w, std::int32_t h) noexcept {
+    store_rows_in_blocks(sse2_blocks{out.colour, out.alpha_shift}, out, bytes, w, h);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] void store_rows_avx2(const rows::word_rows& out,
+                                                           const byte_rows& bytes, std::int32_t w,
+                                                           std::int32_t h) noexcept {
+    store_rows_in_blocks(avx2_blocks{out.colour, out.alpha_shift}, out, bytes, w, h);
+}
+#endif
+
+void store_rows(const rows::word_rows& out, const byte_rows& bytes, std::int32_t w,
+                std::int32_t h) noexcept {
+#if defined(__x86_64__)
+    switch (paths::chosen()) {
+        case paths::vector_set::avx2: return store_rows_avx2(out, bytes, w, h);
+        case paths::vector_set::sse2: return store_rows_sse2(out, bytes, w, h);
+        case paths::vector_set::scalar: break;
+    }
+#endif
+    store_rows_scalar(out, bytes, w, h);
+}
+}  // namespace
+
+bool fits(std::int32_t w, std::int32_t h, std::int32_t r) noexcept {
+    const std::int32_t qh = (h + 1) / 2;
+    return w >= min_width && r <= max_radius && std::int64_t{w} * h <= max_pixels && qh <= max_rows &&
+           static_cast<std::size_t>(qh) * static_cast<std::size_t>(w + row_pad) <= buffer_bytes;
+}
+
+void draw_filled(const pixel::filled_geometry& g, float alpha_f, const rows::word_rows& out,
+                 std::int32_t w, std::int32_t h) noexcept {
+    const std::int32_t qw = (w + 1) / 2, qh = (h + 1) / 2;
+    const std::int32_t stride = w + row_pad;
+    const std::int32_t lo = first_at_most(qw, g.cx, g.hx, 0.0f);
+    const std::int32_t caps = first_at_most(qh, g.cy, g.hy, 0.0f);
+    const std::int32_t count = std::min(caps + 1, qh);  // the caps and one band row
+    spans::row_run runs[max_rows];
+    runs[0] = {};  // only runs[0, count) are read; this quiets the uninitialised-use check
+    for (std::int32_t k = 0; k < count; ++k) runs[k] = {pixel::axis_offset(k, g.cy, g.hy), 0};
+    alignas(16) std::uint8_t bytes[buffer_bytes];
+    spans::filled(g, alpha_f, runs, count, std::min(lo + 1, qw), bytes, stride);
+    std::int32_t los[max_rows];
+    for (std::int32_t k = 0; k < count; ++k) {
+        complete_row(bytes + std::ptrdiff_t{k} * stride, w, lo);
+        los[k] = lo;
+    }
+    store_rows(out, {bytes, los, stride, count - 1}, w, h);
+}
+
+void draw_outline(const pixel::outline_geometry& g, float alpha_f, const rows::word_rows& out,
+                  std::int32_t w, std::int32_t h) noexcept {
+    const std::int32_t qw = (w + 1) / 2, qh = (h + 1) / 2;
+    const std::int32_t stride = w + row_pad;
+    alignas(16) std::uint8_t bytes[buffer_bytes];
+    spans::row_run runs[max_rows];
+    runs[0] = {};  // as above
+    const auto row = [&](std::int32_t k) { return bytes + std::ptrdiff_t{k} * stride; };
+    const auto fy = [&](std::int32_t y) { return pixel::axis_offset(y, g.cy, g.hy); };
+
+    const std::int32_t caps = first_at_most(qh, g.cy, g.hy, 0.0f);
+    const std::int32_t cap_lo = first_at_most(qw, g.cx, g.hx, 0.0f);
+    for (std::int32_t k = 0; k < caps; ++k) runs[k] = {fy(k), 0};
+    spans::outline(g, alpha_f, runs, caps, std::min(cap_lo + 1, qw), bytes, stride);
+    std::int32_t los[max_rows];
+    for (std::int32_t k = 0; k < caps; ++k) {
+        complete_row(row(k), w, cap_lo);
+        los[k] = cap_lo;
+    }
+
+    std::int32_t t = qh;
+    if (caps < qh) {
+        // The template row: the band row of least fy (the quadrant's last row), whose bytes are
+        // also those of every band row whose run pixels have its coverage (fact 5), the rows from
+        // t on (the coverage rises with fy, which falls as y rises).
+        const float least = fy(qh - 1);
+        const float deepest = pixel::outline_coverage(least, least, g);
+        std::int32_t lo_y = caps, hi_y = qh - 1;
+        while (lo_y < hi_y) {
+            const std::int32_t mid = lo_y + (hi_y - lo_y) / 2;
+            if (pixel::outline_coverage(fy(mid), fy(mid), g) == deepest) {
+                hi_y = mid;
+            } else {
+                lo_y = mid + 1;
+            }
+        }
+        t = lo_y;
+        const std::int32_t t_lo = first_at_most(qw, g.cx, g.hx, least);
+        const spans::row_run first{least, 0};
+        spans::outline(g, alpha_f, &first, 1, std::min(t_lo + 1, qw), row(t), stride);
+        complete_row(row(t), w, t_lo);
+        los[t] = t_lo;
+        for (std::int32_t k = caps; k < t; ++k) {
+            const float fy_k = fy(k);
+            const std::int32_t lo = first_at_most(qw, g.cx, g.hx, fy_k);
+            los[k] = lo;
+            // The template's edge in 16-byte blocks (those past lo are stored over next), and
+            // the row's own byte at lo, by the pixel function itself: one pixel is not worth a
+            // vector block (lo <= qw < w: a pixel of the row in any case).
+            for (std::int32_t x = 0; x < lo; x += 16) std::memcpy(row(k) + x, row(t) + x, 16);
+            row(k)[lo] = pixel::alpha_byte(
+                alpha_f * pixel::outline_coverage(pixel::outline_offset(lo, g.cx, g.hx), fy_k, g));
+            complete_row(row(k), w, lo);
+        }
+    }
+    store_rows(out, {bytes, los, stride, std::min(t, qh - 1)}, w, h);
+}
+
+}  // namespace vestra::kernels::small
