@@ -7,7 +7,6 @@
 #include "public/public_binding.hpp"
 #include "shell/owned_ref.hpp"
 #include "values/color_value.hpp"
-#include "values/pygame_types.hpp"
 #include "values/size_value.hpp"
 
 namespace vestra::shapes::public_api {
@@ -96,43 +95,10 @@ bool is_exact_channel_tuple(PyObject* value) {
     return true;
 }
 
-// A pygame.Color (exactly that type, whose items are its channels, 3 or 4 of them, each an int
-// from 0 to 255), read by index: iterating it costs as much as the drawing of a small shape.
-bool read_exact_color(PyObject* value, values::rgba8* out, bool* done) {
-    *done = false;
-    const values::pygame_types* types = values::pygame_value_types();
-    if (types == nullptr) return false;
-    if (Py_TYPE(value) != reinterpret_cast<PyTypeObject*>(types->color)) return true;
-    const Py_ssize_t count = PySequence_Size(value);
-    if (count != 3 && count != 4) {
-        PyErr_Clear();
-        return true;  // the general reading gives the message
-    }
-    long channels[4] = {0, 0, 0, 255};
-    for (Py_ssize_t i = 0; i < count; ++i) {
-        owned_ref item = owned_ref::steal(PySequence_GetItem(value, i));
-        if (!item || !PyLong_CheckExact(item.get())) {
-            PyErr_Clear();
-            return true;
-        }
-        channels[i] = PyLong_AsLong(item.get());
-        if (channels[i] < 0 || channels[i] > 255) {
-            PyErr_Clear();
-            return true;
-        }
-    }
-    *out = {static_cast<std::uint8_t>(channels[0]), static_cast<std::uint8_t>(channels[1]),
-            static_cast<std::uint8_t>(channels[2]), static_cast<std::uint8_t>(channels[3])};
-    *done = true;
-    return true;
-}
-
 owned_ref color_argument(PyObject* value) {
     if (is_exact_channel_tuple(value)) return reused(value);
     values::rgba8 color{};
-    bool done = false;
-    if (!read_exact_color(value, &color, &done)) return {};
-    if (!done && !values::parse_color(value, &color)) return {};
+    if (!values::parse_color(value, &color)) return {};
     return owned_ref::steal(Py_BuildValue("(iiii)", color.r, color.g, color.b, color.a));
 }
 

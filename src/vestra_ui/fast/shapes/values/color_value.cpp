@@ -131,6 +131,26 @@ bool read_channels(PyObject* value, rgba8* out) {
     return true;
 }
 
+// A pygame.Color of 3 or 4 channels, read by index: iterating one costs as much as drawing a small
+// shape. Its items are always ints from 0 to 255. Any other length (`set_length`) goes the general
+// way, which gives the message.
+bool read_pygame_color(PyObject* value, rgba8* out, bool* done) {
+    *done = false;
+    const Py_ssize_t count = PySequence_Size(value);
+    if (count != 3 && count != 4) {
+        PyErr_Clear();
+        return true;
+    }
+    std::uint8_t channels[4] = {0, 0, 0, 255};
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        owned_ref item = owned_ref::steal(PySequence_GetItem(value, i));
+        if (!item || !read_channel(item.get(), &channels[i])) return false;
+    }
+    *out = {channels[0], channels[1], channels[2], channels[3]};
+    *done = true;
+    return true;
+}
+
 bool color_from_name(PyObject* name, rgba8* out) {
     const pygame_types* types = pygame_value_types();
     if (types == nullptr) return false;
@@ -141,7 +161,9 @@ bool color_from_name(PyObject* name, rgba8* out) {
         PyErr_Format(PyExc_ValueError, "color name %R is not known to pygame", name);
         return false;
     }
-    return read_channels(color.get(), out);
+    bool done = false;
+    if (!read_pygame_color(color.get(), out, &done)) return false;
+    return done || read_channels(color.get(), out);
 }
 
 }  // namespace
@@ -150,6 +172,13 @@ bool parse_color(PyObject* value, rgba8* out) {
     if (PyUnicode_Check(value)) return color_from_name(value, out);
     // What Python calls iterable: a type with __iter__ (bytes iterate, but are no colour).
     if (PyBytes_Check(value) || Py_TYPE(value)->tp_iter == nullptr) return not_a_colour(value);
+    const pygame_types* types = pygame_value_types();
+    if (types == nullptr) return false;
+    if (Py_TYPE(value) == reinterpret_cast<PyTypeObject*>(types->color)) {
+        bool done = false;
+        if (!read_pygame_color(value, out, &done)) return false;
+        if (done) return true;
+    }
     return read_channels(value, out);
 }
 
