@@ -10,8 +10,9 @@
 
 namespace vestra::kernels::rows {
 
-// Runs of equal words at least this long are stored with the string store; a row narrower
-// than this has no such run, and is as cheap to copy as to write.
+// Runs of equal words at least this long are stored with the string store where the surface
+// outgrows a core's cache; a row narrower than this has no such run, and is as cheap to copy as
+// to write.
 constexpr std::int32_t long_run_words = 256;
 
 // Stretches of a row's left edge, x in [lo, hi), whose bytes are all `byte` (edges[x] holds them
