@@ -173,9 +173,10 @@ def test_alpha_plane_on_the_blue_bytes_is_written_after_them():
 
 # Large corners, whose cap rows are computed as their ramps only: circles (every row a cap,
 # nothing a run), pills lying and standing, a quarter of the least extent, in a word and a byte
-# layout (the byte writer computes the lower caps too, walking their ramps the other way).
+# layout (the byte writer computes the lower caps too, walking their ramps the other way); the
+# last two outgrow one core's cache, where long runs are stored another way.
 LARGE_CORNERS = [(301, 301, 150), (300, 300, 150), (640, 480, 240), (480, 640, 240),
-                 (640, 480, 120), (200, 97, 48)]
+                 (640, 480, 120), (200, 97, 48), (1024, 768, 384), (1023, 767, 191)]
 
 
 @pytest.mark.parametrize("layout", ["pygame words", "x reversed"])

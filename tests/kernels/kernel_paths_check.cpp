@@ -161,6 +161,9 @@ std::vector<shape> table() {
         {8, 5, 2},    {7, 6, 3},     {9, 9, 4},      {33, 8, 4},    {8, 1024, 4},  {8, 1025, 4},
         {16, 768, 8}, {16, 769, 8},  {128, 128, 32}, {128, 129, 32}, {129, 127, 32}, {128, 128, 33},
         {12272, 1, 0}, {12273, 1, 0}, {31, 40, 8},   {32, 40, 8},   {64, 64, 24},  {65, 65, 25},
+        // Larger than one core's cache but not streamed, where long runs take the string store;
+        // a pill and a quarter radius, and an odd width (mirrored ramps of every phase).
+        {1024, 768, 192}, {1024, 768, 384}, {1023, 767, 191},
     };
     for (const auto& [w, h, r] : sizes) {
         for (const k::paint& c : {plain, wraps}) {

@@ -28,16 +28,26 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
     return word;
 }
 
-// words[0, n) = word. Long runs use the string store, which fills whole cache lines without
-// first reading them (as memset does for large sizes) and so writes fresh surface memory about
-// a quarter faster than vector stores; shorter runs of a block or more are vector blocks. Either
+// words[0, n) = word. Runs of at least `string_words` use the string store, which fills whole
+// cache lines without first reading them (as memset does for large sizes) and so writes fresh
+// surface memory about a quarter faster than vector stores; shorter runs of a block or more are
+// vector blocks. Either
 // way from a 32-byte boundary (kept at the words' own phase, so that every store starts on a
 // word), with one unaligned block before it and one at the end (over words stored with the same
 // value): a block that crosses a cache line costs two stores, and a string store that starts
 // off a line runs slower. Runs shorter than a block are stored word by word.
 [[gnu::always_inline]] inline void fill_words(pixel_word* words, std::int32_t n,
-                                              std::uint32_t word) noexcept {
+                                              std::uint32_t word,
+                                              std::int32_t string_words) noexcept {
     if (n < 8) {
+        if (n >= 4) {
+            // Two blocks of four words, overlapping.
+            using quarter = std::uint32_t __attribute__((vector_size(16)));
+            const quarter value = quarter{} + word;
+            std::memcpy(words, &value, 16);
+            std::memcpy(words + (n - 4), &value, 16);
+            return;
+        }
         for (std::int32_t x = 0; x < n; ++x) words[x] = word;
         return;
     }
@@ -50,7 +60,7 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
     const std::size_t skip = (0 - reinterpret_cast<std::uintptr_t>(first)) & 28;
     std::uint8_t* p = first + skip;
 #if defined(__x86_64__)
-    if (n >= long_run_words) {
+    if (n >= string_words) {
         std::size_t count = static_cast<std::size_t>(last + 32 - p) / 4;
         asm volatile("rep stosl" : "+D"(p), "+c"(count) : "a"(word) : "memory");
         return;
@@ -60,11 +70,87 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
     std::memcpy(last, &value, 32);
 }
 
-// One row of words. Plain loops, which the compiler vectorises (byte -> word, shift, or; a
-// word fill; a reversed byte -> word) for whichever instruction set the caller is compiled for.
+// Eight alpha bytes and the eight words that carry them, as generic vectors: one 32-byte store
+// where the caller is compiled for AVX2, two otherwise (never passed or returned by value).
+using byte_block = std::uint8_t __attribute__((vector_size(8)));
+using word_block = std::uint32_t __attribute__((vector_size(32)));
+// Four of each, for pieces of four to seven pixels.
+using byte_quarter = std::uint8_t __attribute__((vector_size(4)));
+using word_quarter = std::uint32_t __attribute__((vector_size(16)));
+
+// out[i] = the word of edges[i] for lo <= i < hi, eight at a time. The edge bytes live in the
+// kernel's own scratch, never in the surface, so no word stored here changes a byte still to be
+// read; the last block overlaps the one before it with the same words.
+[[gnu::always_inline]] inline void widen_words(pixel_word* out, const std::uint8_t* edges,
+                                               std::int32_t lo, std::int32_t hi, std::uint32_t c,
+                                               unsigned shift) noexcept {
+    if (hi - lo < 8) {
+        if (hi - lo >= 4) {
+            const auto put = [&](std::int32_t i) {
+                byte_quarter bytes;
+                std::memcpy(&bytes, edges + i, 4);
+                const word_quarter words = (__builtin_convertvector(bytes, word_quarter) << shift) | c;
+                std::memcpy(out + i, &words, 16);
+            };
+            put(lo);
+            put(hi - 4);
+            return;
+        }
+        for (std::int32_t i = lo; i < hi; ++i) out[i] = c | (std::uint32_t{edges[i]} << shift);
+        return;
+    }
+    const auto put = [&](std::int32_t i) {
+        byte_block bytes;
+        std::memcpy(&bytes, edges + i, 8);
+        const word_block words = (__builtin_convertvector(bytes, word_block) << shift) | c;
+        std::memcpy(out + i, &words, 32);
+    };
+    for (std::int32_t i = lo; i < hi - 8; i += 8) put(i);
+    put(hi - 8);
+}
+
+// out[w - 1 - i] = the word of edges[i] for lo <= i < hi: the mirror of widen_words, each block
+// of eight bytes reversed.
+[[gnu::always_inline]] inline void widen_words_mirrored(pixel_word* out, const std::uint8_t* edges,
+                                                        std::int32_t w, std::int32_t lo,
+                                                        std::int32_t hi, std::uint32_t c,
+                                                        unsigned shift) noexcept {
+    if (hi - lo < 8) {
+        if (hi - lo >= 4) {
+            // Bytes [i, i + 4) become words w - 4 - i to w - 1 - i, in reverse.
+            const auto put = [&](std::int32_t i) {
+                byte_quarter bytes;
+                std::memcpy(&bytes, edges + i, 4);
+                const byte_quarter reversed = __builtin_shufflevector(bytes, bytes, 3, 2, 1, 0);
+                const word_quarter words =
+                    (__builtin_convertvector(reversed, word_quarter) << shift) | c;
+                std::memcpy(out + (w - 4 - i), &words, 16);
+            };
+            put(lo);
+            put(hi - 4);
+            return;
+        }
+        for (std::int32_t i = lo; i < hi; ++i) out[w - 1 - i] = c | (std::uint32_t{edges[i]} << shift);
+        return;
+    }
+    // Bytes [i, i + 8) become words w - 8 - i to w - 1 - i, in reverse.
+    const auto put = [&](std::int32_t i) {
+        byte_block bytes;
+        std::memcpy(&bytes, edges + i, 8);
+        const byte_block reversed = __builtin_shufflevector(bytes, bytes, 7, 6, 5, 4, 3, 2, 1, 0);
+        const word_block words = (__builtin_convertvector(reversed, word_block) << shift) | c;
+        std::memcpy(out + (w - 8 - i), &words, 32);
+    };
+    for (std::int32_t i = lo; i < hi - 8; i += 8) put(i);
+    put(hi - 8);
+}
+
+// One row of words: flat pieces as word fills, the others widened from their edge bytes (the
+// mirrored right edge reversed), for whichever instruction set the caller is compiled for.
 [[gnu::always_inline]] inline void write_words(pixel_word* const out, const row_alpha& row,
                                                std::int32_t w, std::uint32_t c,
-                                               unsigned shift) noexcept {
+                                               unsigned shift,
+                                               std::int32_t string_words) noexcept {
     // Locals, not members: the word stores may alias anything, and would force reloads.
     const std::uint8_t* const edges = row.edges;
     const std::int32_t lo = row.lo, hi = row.hi;
@@ -89,25 +175,25 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
     for (int k = 0; k < count; ++k) {
         const piece& p = pieces[k];
         if (p.flat) {
-            fill_words(out + p.lo, p.hi - p.lo, word(p.byte));
+            fill_words(out + p.lo, p.hi - p.lo, word(p.byte), string_words);
         } else {
-            for (std::int32_t i = p.lo; i < p.hi; ++i) out[i] = word(edges[i]);
+            widen_words(out, edges, p.lo, p.hi, c, shift);
         }
     }
-    if (hi > lo) fill_words(out + lo, hi - lo, word(row.run));
+    if (hi > lo) fill_words(out + lo, hi - lo, word(row.run), string_words);
     if (row.mirrored) {
         // The left pieces in reverse, widened again from the edge bytes: reading back the
         // words just written would wait for stores still on their way to the cache.
         for (int k = count - 1; k >= 0; --k) {
             const piece& p = pieces[k];
             if (p.flat) {
-                fill_words(out + (w - p.hi), p.hi - p.lo, word(p.byte));
+                fill_words(out + (w - p.hi), p.hi - p.lo, word(p.byte), string_words);
             } else {
-                for (std::int32_t i = w - p.hi; i < w - p.lo; ++i) out[i] = word(edges[w - 1 - i]);
+                widen_words_mirrored(out, edges, w, p.lo, p.hi, c, shift);
             }
         }
     } else {
-        for (std::int32_t i = hi; i < w; ++i) out[i] = word(edges[i]);
+        widen_words(out, edges, hi, w, c, shift);
     }
 }
 
@@ -124,7 +210,7 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
     for (std::int32_t y = 1; y < n; y += block_rows) {
         const std::int32_t rows = std::min(block_rows, n - y);
         pixel_word* const block = first + std::ptrdiff_t{y} * w;
-        if (hi > lo) fill_words(block, rows * w, first[lo]);
+        if (hi > lo) fill_words(block, rows * w, first[lo], long_run_words);
         for (std::int32_t k = 0; k < rows; ++k) {
             pixel_word* const out = block + std::ptrdiff_t{k} * w;
             for (std::int32_t x = 0; x < lo; ++x) out[x] = first[x];
@@ -139,16 +225,17 @@ void repeat_row_baseline(pixel_word* first, std::int32_t n, std::int32_t lo, std
 }
 
 void write_words_baseline(pixel_word* out, const row_alpha& row, std::int32_t w,
-                          std::uint32_t c, unsigned shift) noexcept {
-    write_words(out, row, w, c, shift);
+                          std::uint32_t c, unsigned shift, std::int32_t string_words) noexcept {
+    write_words(out, row, w, c, shift, string_words);
 }
 
 #if defined(__x86_64__)
 // The same loops with 32-byte vectors.
 [[gnu::target("avx2")]] void write_words_avx2(pixel_word* out, const row_alpha& row,
                                               std::int32_t w, std::uint32_t c,
-                                              unsigned shift) noexcept {
-    write_words(out, row, w, c, shift);
+                                              unsigned shift,
+                                              std::int32_t string_words) noexcept {
+    write_words(out, row, w, c, shift, string_words);
 }
 
 [[gnu::target("avx2")]] void repeat_row_avx2(pixel_word* first, std::int32_t n, std::int32_t lo,
@@ -191,6 +278,18 @@ std::size_t last_level_cache_bytes() noexcept {
     return bytes;
 }
 
+// The cache of one core (its second level), where a surface that fits is written back and forth
+// without reaching memory. There every string store pays a start-up of tens of cycles for lines
+// that vector stores write as fast as memset does (measured at 640x480, 1.2 MB: a string store
+// per row piece took 1.15-1.3x the time of vector stores over the same bytes).
+std::size_t core_cache_bytes() noexcept {
+    static const std::size_t bytes = [] {
+        const long l2 = sysconf(_SC_LEVEL2_CACHE_SIZE);
+        return l2 > 0 ? static_cast<std::size_t>(l2) : std::size_t{1} << 20;
+    }();
+    return bytes;
+}
+
 }  // namespace
 
 void word_rows::write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept {
@@ -199,14 +298,14 @@ void word_rows::write(std::int32_t y, const row_alpha& row, std::int32_t w) cons
     if (streaming && w >= 8 && w <= max_streamed_words) {
         alignas(64) std::uint32_t made[max_streamed_words];
         pixel_word* const row_words = reinterpret_cast<pixel_word*>(made);
-        if (wide) write_words_avx2(row_words, row, w, colour, alpha_shift);
-        else write_words_baseline(row_words, row, w, colour, alpha_shift);
+        if (wide) write_words_avx2(row_words, row, w, colour, alpha_shift, string_words);
+        else write_words_baseline(row_words, row, w, colour, alpha_shift, string_words);
         stream_words(origin + y * pitch, made, w);
         return;
     }
-    if (wide) return write_words_avx2(out, row, w, colour, alpha_shift);
+    if (wide) return write_words_avx2(out, row, w, colour, alpha_shift, string_words);
 #endif
-    write_words_baseline(out, row, w, colour, alpha_shift);
+    write_words_baseline(out, row, w, colour, alpha_shift, string_words);
 }
 
 void word_rows::finish() const noexcept {
@@ -225,7 +324,7 @@ void word_rows::copy(std::int32_t from, std::int32_t to, std::int32_t lo, std::i
     }
     std::memcpy(target, source, static_cast<std::size_t>(lo) * 4);
     fill_words(reinterpret_cast<pixel_word*>(target) + lo, hi - lo,
-               reinterpret_cast<const pixel_word*>(source)[lo]);
+               reinterpret_cast<const pixel_word*>(source)[lo], string_words);
     std::memcpy(target + std::ptrdiff_t{hi} * 4, source + std::ptrdiff_t{hi} * 4,
                 static_cast<std::size_t>(w - hi) * 4);
 }
@@ -237,8 +336,8 @@ void word_rows::write_equal(std::int32_t y0, std::int32_t y1, const row_alpha& r
         // The row made once, streamed to each of the rows.
         alignas(64) std::uint32_t made[max_streamed_words];
         pixel_word* const row_words = reinterpret_cast<pixel_word*>(made);
-        if (wide) write_words_avx2(row_words, row, w, colour, alpha_shift);
-        else write_words_baseline(row_words, row, w, colour, alpha_shift);
+        if (wide) write_words_avx2(row_words, row, w, colour, alpha_shift, string_words);
+        else write_words_baseline(row_words, row, w, colour, alpha_shift, string_words);
         for (std::int32_t y = y0; y < y1; ++y) stream_words(origin + y * pitch, made, w);
         return;
     }
@@ -295,6 +394,7 @@ std::optional<word_rows> find_word_rows(const rgb_plane& rgb, const alpha_plane&
     rows.pitch = pitch;
     const std::size_t span = static_cast<std::size_t>(pitch < 0 ? -pitch : pitch);
     rows.streaming = span * static_cast<std::size_t>(h) > last_level_cache_bytes();
+    if (span * static_cast<std::size_t>(h) > core_cache_bytes()) rows.string_words = long_run_words;
     rows.colour = word_with_byte(static_cast<unsigned>(offsets[0]), colour.red) |
                   word_with_byte(static_cast<unsigned>(offsets[1]), colour.green) |
                   word_with_byte(static_cast<unsigned>(offsets[2]), colour.blue);

@@ -10,8 +10,9 @@
 
 namespace vestra::kernels::rows {
 
-// Runs of equal words at least this long are stored with the string store; a row narrower
-// than this has no such run, and is as cheap to copy as to write.
+// Runs of equal words at least this long are stored with the string store where the surface
+// outgrows a core's cache; a row narrower than this has no such run, and is as cheap to copy as
+// to write.
 constexpr std::int32_t long_run_words = 256;
 
 // Stretches of a row's left edge, x in [lo, hi), whose bytes are all `byte` (edges[x] holds them
@@ -46,6 +47,9 @@ struct word_rows {
     // The surface is larger than the last-level cache: rows are made in a cached row and sent
     // out with stores that bypass the cache, which would only evict the row for nothing.
     bool streaming = false;
+    // Runs of at least this many equal words are stored with the string store: the long runs
+    // where the surface outgrows the core's cache, else only runs of many rows.
+    std::int32_t string_words = 4096;
 
     void write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept;
     // Row `to` becomes a copy of row `from`, already written, whose words in [lo, hi) are all

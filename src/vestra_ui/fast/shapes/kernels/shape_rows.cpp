@@ -259,13 +259,30 @@ struct filled_shape {
     // it if its own end bytes show that. False if they do not (or the alpha wraps).
     bool cap_edges_in_window(float fy, std::int32_t m, std::uint8_t* out,
                              flat_edges& flats) const noexcept {
-        if (!(alpha_f >= 1.0f && alpha_f <= 255.0f)) return false;
+        if (!windows_decide()) return false;
+        const interval window = ramp_window(fy, m);
+        const spans::row_run run{fy, window.lo};
+        spans(&run, 1, window.hi - window.lo, out + window.lo, 0);
+        return settle_window(window, m, out, flats);
+    }
+
+    // Whether a window's end bytes can decide the rest of its row (fact 6: no wrapping alpha).
+    bool windows_decide() const noexcept { return alpha_f >= 1.0f && alpha_f <= 255.0f; }
+
+    // The window of the cap row fy around its estimated ramp, within [0, m), never empty.
+    interval ramp_window(float fy, std::int32_t m) const noexcept {
         const double start = static_cast<double>(g.cx) - static_cast<double>(g.hx);
         const double r = static_cast<double>(g.r);
         const std::int32_t p = estimated_index(start - reach(r + ramp_margin, fy) - 1.0, 0, m - 1);
         const std::int32_t q = estimated_index(start - reach(r - ramp_margin, fy) + 2.0, p + 1, m);
-        const spans::row_run window{fy, p};
-        spans(&window, 1, q - p, out + p, 0);
+        return {p, q};
+    }
+
+    // With the window's bytes in out: 0 before it and alpha after it, if its end bytes show
+    // that; false if they do not.
+    bool settle_window(interval window, std::int32_t m, std::uint8_t* out,
+                       flat_edges& flats) const noexcept {
+        const std::int32_t p = window.lo, q = window.hi;
         const std::uint8_t full = static_cast<std::uint8_t>(alpha_f);
         if ((p > 0 && out[p] != 0) || (q < m && out[q - 1] != full)) return false;
         flats.put(out, 0, p, 0);
@@ -570,6 +587,9 @@ private:
             // Long edges: only their ramps (fact 4), on the falling half; a pixel past it
             // (the one at lo, if lo is the split) is computed as it is.
             const std::int32_t m = std::min(left, columns_.split);
+            if constexpr (requires { shape_.ramp_window(0.0f, 0); }) {
+                if (shape_.windows_decide() && batch_windows(left, m, walk, c)) return compute_right(cap_run, c);
+            }
             for (std::int32_t k = 0; k < c.cap_count; ++k) {
                 std::uint8_t* const row = edges + k * std::ptrdiff_t{w_};
                 c.cap_flats[k].bytes_needed = !copies_rows<Writer>;
@@ -578,12 +598,58 @@ private:
                 shape_.spans(&rest, 1, left - m, row + m, 0);
             }
         }
+        compute_right(cap_run, c);
+    }
+
+    // The rest of step 2: the caps' right edges where they are not mirrored, the band rows' run
+    // bytes.
+    void compute_right(const interval& cap_run, chunk& c) const noexcept {
+        std::uint8_t* const edges = scratch_.cap_edges;
         if (!mirror_columns_) {
             for (std::int32_t k = 0; k < c.cap_count; ++k) c.caps[k].x0 = cap_run.hi;
             shape_.spans(c.caps, c.cap_count, w_ - cap_run.hi, edges + cap_run.hi, w_);
         }
         // An empty run has no byte to compute: its x0 may be w, and nothing reads it.
         shape_.spans(c.band_runs, c.band_count, 1, c.band_bytes, 1);
+    }
+
+    // The long cap edges of a chunk from their ramp windows (fact 6), all windows in one call
+    // so that the rows' chains of arithmetic overlap: each window widened to the chunk's widest
+    // (its extra bytes are exact too, and lie in its own row), computed apart and put in place.
+    // False, with nothing done, where a window is too wide for the buffer: the top rows of a
+    // radius of a few hundred pixels or more, whose windows are tens of pixels wide, where one
+    // row's blocks overlap well enough on their own.
+    static constexpr std::int32_t max_batched_window = 32;
+    bool batch_windows(std::int32_t left, std::int32_t m, row_walk& walk,
+                       chunk& c) const noexcept {
+        interval windows[max_chunk_rows];
+        spans::row_run runs[max_chunk_rows];
+        std::int32_t n = 0;
+        for (std::int32_t k = 0; k < c.cap_count; ++k) {
+            windows[k] = shape_.ramp_window(c.caps[k].fy, m);
+            n = std::max(n, windows[k].hi - windows[k].lo);
+        }
+        if (n > max_batched_window) return false;
+        for (std::int32_t k = 0; k < c.cap_count; ++k) {
+            runs[k] = {c.caps[k].fy, std::min(windows[k].lo, w_ - n)};
+        }
+        std::uint8_t bytes[max_chunk_rows * max_batched_window];
+        shape_.spans(runs, c.cap_count, n, bytes, n);
+        std::uint8_t* const edges = scratch_.cap_edges;
+        for (std::int32_t k = 0; k < c.cap_count; ++k) {
+            std::uint8_t* const row = edges + k * std::ptrdiff_t{w_};
+            std::memcpy(row + runs[k].x0, bytes + k * n, static_cast<std::size_t>(n));
+            flat_edges& flats = c.cap_flats[k];
+            flats.bytes_needed = !copies_rows<Writer>;
+            flats.count = 0;
+            if (!shape_.settle_window(windows[k], m, row, flats)) {
+                flats.count = 0;
+                shape_.walk_cap_edges(c.caps[k].fy, m, walk.ramps, row, flats);
+            }
+            const spans::row_run rest{c.caps[k].fy, m};
+            shape_.spans(&rest, 1, left - m, row + m, 0);
+        }
+        return true;
     }
 
     // Step 3, write: the rows of [y0, y1) in order.
