@@ -221,6 +221,31 @@ struct flat_edges {
     }
 };
 
+// The windows of a cap row's falling half whose bytes are computed exactly (fact 6): one around
+// the filled shape's ramp, one around each of the outline's two ramps or one over both where
+// they meet. In increasing x, apart, each non-empty and within [0, m).
+struct ramp_windows {
+    interval at[2];
+    int count;
+};
+
+// Whether windows' end bytes can decide the rest of their row (fact 6: no wrapping alpha).
+inline bool windows_decide(float alpha_f) noexcept { return alpha_f >= 1.0f && alpha_f <= 255.0f; }
+
+// Fact 6 for one row on its own: the bytes of its windows, then the rest of its falling half if
+// their end bytes decide it. False if they do not (or the alpha wraps).
+template <class Shape>
+bool cap_edges_in_windows(const Shape& shape, float fy, std::int32_t m, std::uint8_t* out,
+                          flat_edges& flats) noexcept {
+    if (!windows_decide(shape.alpha_f)) return false;
+    const ramp_windows windows = shape.windows(fy, m);
+    for (int k = 0; k < windows.count; ++k) {
+        const spans::row_run run{fy, windows.at[k].lo};
+        shape.spans(&run, 1, windows.at[k].hi - windows.at[k].lo, out + windows.at[k].lo, 0);
+    }
+    return shape.settle(windows, m, out, flats);
+}
+
 struct filled_shape {
     pixel::filled_geometry g;
     float alpha_f;
@@ -249,40 +274,26 @@ struct filled_shape {
     void cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out,
                    flat_edges& flats) const noexcept {
         flats.count = 0;
-        if (!cap_edges_in_window(fy, m, out, flats)) {
+        if (!cap_edges_in_windows(*this, fy, m, out, flats)) {
             flats.count = 0;
             walk_cap_edges(fy, m, near, out, flats);
         }
     }
 
-    // Fact 6: the bytes of a window around the estimated ramp, and 0 before it and alpha after
-    // it if its own end bytes show that. False if they do not (or the alpha wraps).
-    bool cap_edges_in_window(float fy, std::int32_t m, std::uint8_t* out,
-                             flat_edges& flats) const noexcept {
-        if (!windows_decide()) return false;
-        const interval window = ramp_window(fy, m);
-        const spans::row_run run{fy, window.lo};
-        spans(&run, 1, window.hi - window.lo, out + window.lo, 0);
-        return settle_window(window, m, out, flats);
-    }
-
-    // Whether a window's end bytes can decide the rest of its row (fact 6: no wrapping alpha).
-    bool windows_decide() const noexcept { return alpha_f >= 1.0f && alpha_f <= 255.0f; }
-
     // The window of the cap row fy around its estimated ramp, within [0, m), never empty.
-    interval ramp_window(float fy, std::int32_t m) const noexcept {
+    ramp_windows windows(float fy, std::int32_t m) const noexcept {
         const double start = static_cast<double>(g.cx) - static_cast<double>(g.hx);
         const double r = static_cast<double>(g.r);
         const std::int32_t p = estimated_index(start - reach(r + ramp_margin, fy) - 1.0, 0, m - 1);
         const std::int32_t q = estimated_index(start - reach(r - ramp_margin, fy) + 2.0, p + 1, m);
-        return {p, q};
+        return {{{p, q}, {}}, 1};
     }
 
     // With the window's bytes in out: 0 before it and alpha after it, if its end bytes show
     // that; false if they do not.
-    bool settle_window(interval window, std::int32_t m, std::uint8_t* out,
-                       flat_edges& flats) const noexcept {
-        const std::int32_t p = window.lo, q = window.hi;
+    bool settle(const ramp_windows& windows, std::int32_t m, std::uint8_t* out,
+                flat_edges& flats) const noexcept {
+        const std::int32_t p = windows.at[0].lo, q = windows.at[0].hi;
         const std::uint8_t full = static_cast<std::uint8_t>(alpha_f);
         if ((p > 0 && out[p] != 0) || (q < m && out[q - 1] != full)) return false;
         flats.put(out, 0, p, 0);
@@ -338,18 +349,14 @@ struct outline_shape {
     void cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out,
                    flat_edges& flats) const noexcept {
         flats.count = 0;
-        if (!cap_edges_in_window(fy, m, out, flats)) {
+        if (!cap_edges_in_windows(*this, fy, m, out, flats)) {
             flats.count = 0;
             walk_cap_edges(fy, m, near, out, flats);
         }
     }
 
-    // Fact 6: the bytes of a window around each estimated ramp (one window where they meet),
-    // 0 before the first, alpha between them and 0 after the last, if the windows' own end bytes
-    // show that. False if they do not (or the alpha wraps).
-    bool cap_edges_in_window(float fy, std::int32_t m, std::uint8_t* out,
-                             flat_edges& flats) const noexcept {
-        if (!(alpha_f >= 1.0f && alpha_f <= 255.0f)) return false;
+    // Fact 6: a window around each estimated ramp, or one over both where they meet.
+    ramp_windows windows(float fy, std::int32_t m) const noexcept {
         const double start = static_cast<double>(g.cx) - static_cast<double>(g.hx);
         const double outer = static_cast<double>(g.inner) + static_cast<double>(g.half);
         const double inner = static_cast<double>(g.inner) - static_cast<double>(g.half);
@@ -359,29 +366,34 @@ struct outline_shape {
         const auto high = [&](double distance, std::int32_t lo, std::int32_t hi) {
             return estimated_index(start - reach(distance - ramp_margin, fy) + 2.0, lo, hi);
         };
-        const std::uint8_t full = static_cast<std::uint8_t>(alpha_f);
         const std::int32_t p1 = low(outer, 0, m - 1);
         const std::int32_t q1 = high(outer, p1 + 1, m);
-        bool two = q1 < m - 1;
-        std::int32_t p2 = two ? low(inner, q1, m - 1) : m, q2 = m;
-        two = two && p2 > q1;
-        q2 = two ? high(inner, p2 + 1, m) : high(inner, q1, m);
-        const spans::row_run first{fy, p1}, second{fy, p2};
+        if (q1 < m - 1) {
+            const std::int32_t p2 = low(inner, q1, m - 1);
+            if (p2 > q1) return {{{p1, q1}, {p2, high(inner, p2 + 1, m)}}, 2};
+        }
+        return {{{p1, high(inner, q1, m)}, {}}, 1};
+    }
+
+    // With the windows' bytes in out: 0 before the first, alpha between two and 0 after the
+    // last, if their end bytes show that; false if they do not.
+    bool settle(const ramp_windows& windows, std::int32_t m, std::uint8_t* out,
+                flat_edges& flats) const noexcept {
+        const std::uint8_t full = static_cast<std::uint8_t>(alpha_f);
+        const bool two = windows.count == 2;
+        const std::int32_t p1 = windows.at[0].lo, q2 = windows.at[windows.count - 1].hi;
         bool lit;  // a byte above 0 lies between the two outer ends
         if (two) {
-            spans(&first, 1, q1 - p1, out + p1, 0);
-            spans(&second, 1, q2 - p2, out + p2, 0);
-            if (out[q1 - 1] != full || out[p2] != full) return false;
+            if (out[windows.at[0].hi - 1] != full || out[windows.at[1].lo] != full) return false;
             lit = true;
         } else {
-            spans(&first, 1, q2 - p1, out + p1, 0);
             lit = false;
             for (std::int32_t x = p1; x < q2 && !lit; ++x) lit = out[x] != 0;
         }
         if (p1 > 0 && (out[p1] != 0 || !lit)) return false;
         if (q2 < m && (out[q2 - 1] != 0 || !lit)) return false;
         flats.put(out, 0, p1, 0);
-        if (two) flats.put(out, q1, p2, full);
+        if (two) flats.put(out, windows.at[0].hi, windows.at[1].lo, full);
         flats.put(out, q2, m, 0);
         return true;
     }
@@ -587,8 +599,8 @@ private:
             // Long edges: only their ramps (fact 4), on the falling half; a pixel past it
             // (the one at lo, if lo is the split) is computed as it is.
             const std::int32_t m = std::min(left, columns_.split);
-            if constexpr (requires { shape_.ramp_window(0.0f, 0); }) {
-                if (shape_.windows_decide() && batch_windows(left, m, walk, c)) return compute_right(cap_run, c);
+            if (windows_decide(shape_.alpha_f) && batch_windows(left, m, walk, c)) {
+                return compute_right(cap_run, c);
             }
             for (std::int32_t k = 0; k < c.cap_count; ++k) {
                 std::uint8_t* const row = edges + k * std::ptrdiff_t{w_};
@@ -613,36 +625,46 @@ private:
         shape_.spans(c.band_runs, c.band_count, 1, c.band_bytes, 1);
     }
 
-    // The long cap edges of a chunk from their ramp windows (fact 6), all windows in one call
-    // so that the rows' chains of arithmetic overlap: each window widened to the chunk's widest
-    // (its extra bytes are exact too, and lie in its own row), computed apart and put in place.
-    // False, with nothing done, where a window is too wide for the buffer: the top rows of a
-    // radius of a few hundred pixels or more, whose windows are tens of pixels wide, where one
-    // row's blocks overlap well enough on their own.
-    static constexpr std::int32_t max_batched_window = 32;
+    // The long cap edges of a chunk from their ramp windows (fact 6), all windows of all rows in
+    // one call so that the rows' chains of arithmetic overlap: each window cut into blocks of
+    // eight pixels (the last one ending at the window's end, or at the row's where that comes
+    // first: its extra bytes are exact too, and lie in its own row), computed apart and put in
+    // place. False, with nothing done, where the chunk has more blocks than the buffer holds.
+    static constexpr std::int32_t window_block = 8;
+    static constexpr std::int32_t max_window_blocks = 256;
     bool batch_windows(std::int32_t left, std::int32_t m, row_walk& walk,
                        chunk& c) const noexcept {
-        interval windows[max_chunk_rows];
-        spans::row_run runs[max_chunk_rows];
+        ramp_windows windows[max_chunk_rows];
+        spans::row_run runs[max_window_blocks];
+        std::ptrdiff_t places[max_window_blocks];  // of each block's bytes in the edge rows
         std::int32_t n = 0;
         for (std::int32_t k = 0; k < c.cap_count; ++k) {
-            windows[k] = shape_.ramp_window(c.caps[k].fy, m);
-            n = std::max(n, windows[k].hi - windows[k].lo);
+            const float fy = c.caps[k].fy;
+            windows[k] = shape_.windows(fy, m);
+            for (int j = 0; j < windows[k].count; ++j) {
+                const interval at = windows[k].at[j];
+                for (std::int32_t x = at.lo; x < at.hi; x += window_block) {
+                    if (n == max_window_blocks) return false;
+                    const std::int32_t x0 =
+                        std::max(std::min({x, at.hi - window_block, w_ - window_block}), 0);
+                    runs[n] = {fy, x0};
+                    places[n] = k * std::ptrdiff_t{w_} + x0;
+                    ++n;
+                }
+            }
         }
-        if (n > max_batched_window) return false;
-        for (std::int32_t k = 0; k < c.cap_count; ++k) {
-            runs[k] = {c.caps[k].fy, std::min(windows[k].lo, w_ - n)};
-        }
-        std::uint8_t bytes[max_chunk_rows * max_batched_window];
-        shape_.spans(runs, c.cap_count, n, bytes, n);
+        std::uint8_t bytes[max_window_blocks * window_block];
+        shape_.spans(runs, n, window_block, bytes, window_block);
         std::uint8_t* const edges = scratch_.cap_edges;
+        for (std::int32_t b = 0; b < n; ++b) {
+            std::memcpy(edges + places[b], bytes + b * window_block, window_block);
+        }
         for (std::int32_t k = 0; k < c.cap_count; ++k) {
             std::uint8_t* const row = edges + k * std::ptrdiff_t{w_};
-            std::memcpy(row + runs[k].x0, bytes + k * n, static_cast<std::size_t>(n));
             flat_edges& flats = c.cap_flats[k];
             flats.bytes_needed = !copies_rows<Writer>;
             flats.count = 0;
-            if (!shape_.settle_window(windows[k], m, row, flats)) {
+            if (!shape_.settle(windows[k], m, row, flats)) {
                 flats.count = 0;
                 shape_.walk_cap_edges(c.caps[k].fy, m, walk.ramps, row, flats);
             }
