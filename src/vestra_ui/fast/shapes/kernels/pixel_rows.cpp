@@ -70,84 +70,148 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
     std::memcpy(last, &value, 32);
 }
 
-// Eight alpha bytes and the eight words that carry them, as generic vectors: one 32-byte store
-// where the caller is compiled for AVX2, two otherwise (never passed or returned by value).
-using byte_block = std::uint8_t __attribute__((vector_size(8)));
-using word_block = std::uint32_t __attribute__((vector_size(32)));
-// Four of each, for pieces of four to seven pixels.
-using byte_quarter = std::uint8_t __attribute__((vector_size(4)));
-using word_quarter = std::uint32_t __attribute__((vector_size(16)));
+// Blocks of words from alpha bytes: `eight` stores the words of from[0, 8) at to[0, 8), `four`
+// those of from[0, 4); the reversed forms store them in the opposite order (to[0] carries the
+// last byte). One policy per instruction set, each inlined whole into its writer.
+//
+// Generic vectors for processors other than x86-64.
+struct generic_widen {
+    std::uint32_t colour;
+    unsigned shift;
+
+    using bytes8 = std::uint8_t __attribute__((vector_size(8)));
+    using words8 = std::uint32_t __attribute__((vector_size(32)));
+    using bytes4 = std::uint8_t __attribute__((vector_size(4)));
+    using words4 = std::uint32_t __attribute__((vector_size(16)));
+
+    template <bool reversed>
+    void eight(pixel_word* to, const std::uint8_t* from) const noexcept {
+        bytes8 bytes;
+        std::memcpy(&bytes, from, 8);
+        if constexpr (reversed) bytes = __builtin_shufflevector(bytes, bytes, 7, 6, 5, 4, 3, 2, 1, 0);
+        const words8 words = (__builtin_convertvector(bytes, words8) << shift) | colour;
+        std::memcpy(to, &words, 32);
+    }
+    template <bool reversed>
+    void four(pixel_word* to, const std::uint8_t* from) const noexcept {
+        bytes4 bytes;
+        std::memcpy(&bytes, from, 4);
+        if constexpr (reversed) bytes = __builtin_shufflevector(bytes, bytes, 3, 2, 1, 0);
+        const words4 words = (__builtin_convertvector(bytes, words4) << shift) | colour;
+        std::memcpy(to, &words, 16);
+    }
+};
+
+#if defined(__x86_64__)
+// The x86-64 baseline: bytes unpacked against zero (the compiler builds generic conversions
+// byte by byte, several times slower), reversed in a general register.
+struct sse2_widen {
+    __m128i colour, shift;
+
+    sse2_widen(std::uint32_t c, unsigned s) noexcept
+        : colour(_mm_set1_epi32(static_cast<int>(c))), shift(_mm_cvtsi32_si128(static_cast<int>(s))) {}
+
+    __m128i words(__m128i sixteen_bit) const noexcept {
+        return _mm_or_si128(colour, _mm_sll_epi32(sixteen_bit, shift));
+    }
+    template <bool reversed>
+    void eight(pixel_word* to, const std::uint8_t* from) const noexcept {
+        std::uint64_t v;
+        std::memcpy(&v, from, 8);
+        if constexpr (reversed) v = __builtin_bswap64(v);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(v)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), words(_mm_unpacklo_epi16(b, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), words(_mm_unpackhi_epi16(b, zero)));
+    }
+    template <bool reversed>
+    void four(pixel_word* to, const std::uint8_t* from) const noexcept {
+        std::uint32_t v;
+        std::memcpy(&v, from, 4);
+        if constexpr (reversed) v = __builtin_bswap32(v);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), words(_mm_unpacklo_epi16(b, zero)));
+    }
+};
+
+// AVX2: one zero-extending conversion of eight bytes to eight words. Inlined by the writer's
+// flatten: an AVX2 function cannot be forced inline into the generic loops before those are in
+// the AVX2 writer themselves.
+struct avx2_widen {
+    __m256i colour;
+    __m128i shift;
+
+    [[gnu::target("avx2")]] avx2_widen(std::uint32_t c, unsigned s) noexcept
+        : colour(_mm256_set1_epi32(static_cast<int>(c))), shift(_mm_cvtsi32_si128(static_cast<int>(s))) {}
+
+    template <bool reversed>
+    [[gnu::target("avx2")]] void eight(pixel_word* to, const std::uint8_t* from) const noexcept {
+        __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
+        if constexpr (reversed) {
+            b = _mm_shuffle_epi8(b, _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 8, 9, 10, 11, 12, 13, 14, 15));
+        }
+        const __m256i words = _mm256_or_si256(colour, _mm256_sll_epi32(_mm256_cvtepu8_epi32(b), shift));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), words);
+    }
+    template <bool reversed>
+    [[gnu::target("avx2")]] void four(pixel_word* to, const std::uint8_t* from) const noexcept {
+        std::uint32_t v;
+        std::memcpy(&v, from, 4);
+        if constexpr (reversed) v = __builtin_bswap32(v);
+        const __m128i b = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(v)));
+        const __m128i words = _mm_or_si128(_mm256_castsi256_si128(colour), _mm_sll_epi32(b, shift));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), words);
+    }
+};
+#endif
 
 // out[i] = the word of edges[i] for lo <= i < hi, eight at a time. The edge bytes live in the
 // kernel's own scratch, never in the surface, so no word stored here changes a byte still to be
 // read; the last block overlaps the one before it with the same words.
-[[gnu::always_inline]] inline void widen_words(pixel_word* out, const std::uint8_t* edges,
-                                               std::int32_t lo, std::int32_t hi, std::uint32_t c,
+template <class Widen>
+[[gnu::always_inline]] inline void widen_words(const Widen& widen, pixel_word* out,
+                                               const std::uint8_t* edges, std::int32_t lo,
+                                               std::int32_t hi, std::uint32_t c,
                                                unsigned shift) noexcept {
     if (hi - lo < 8) {
         if (hi - lo >= 4) {
-            const auto put = [&](std::int32_t i) {
-                byte_quarter bytes;
-                std::memcpy(&bytes, edges + i, 4);
-                const word_quarter words = (__builtin_convertvector(bytes, word_quarter) << shift) | c;
-                std::memcpy(out + i, &words, 16);
-            };
-            put(lo);
-            put(hi - 4);
+            widen.template four<false>(out + lo, edges + lo);
+            widen.template four<false>(out + (hi - 4), edges + (hi - 4));
             return;
         }
         for (std::int32_t i = lo; i < hi; ++i) out[i] = c | (std::uint32_t{edges[i]} << shift);
         return;
     }
-    const auto put = [&](std::int32_t i) {
-        byte_block bytes;
-        std::memcpy(&bytes, edges + i, 8);
-        const word_block words = (__builtin_convertvector(bytes, word_block) << shift) | c;
-        std::memcpy(out + i, &words, 32);
-    };
-    for (std::int32_t i = lo; i < hi - 8; i += 8) put(i);
-    put(hi - 8);
+    for (std::int32_t i = lo; i < hi - 8; i += 8) widen.template eight<false>(out + i, edges + i);
+    widen.template eight<false>(out + (hi - 8), edges + (hi - 8));
 }
 
-// out[w - 1 - i] = the word of edges[i] for lo <= i < hi: the mirror of widen_words, each block
-// of eight bytes reversed.
-[[gnu::always_inline]] inline void widen_words_mirrored(pixel_word* out, const std::uint8_t* edges,
-                                                        std::int32_t w, std::int32_t lo,
-                                                        std::int32_t hi, std::uint32_t c,
-                                                        unsigned shift) noexcept {
+// out[w - 1 - i] = the word of edges[i] for lo <= i < hi: the mirror of widen_words, bytes
+// [i, i + n) becoming words w - n - i to w - 1 - i, in reverse.
+template <class Widen>
+[[gnu::always_inline]] inline void widen_words_mirrored(const Widen& widen, pixel_word* out,
+                                                        const std::uint8_t* edges, std::int32_t w,
+                                                        std::int32_t lo, std::int32_t hi,
+                                                        std::uint32_t c, unsigned shift) noexcept {
     if (hi - lo < 8) {
         if (hi - lo >= 4) {
-            // Bytes [i, i + 4) become words w - 4 - i to w - 1 - i, in reverse.
-            const auto put = [&](std::int32_t i) {
-                byte_quarter bytes;
-                std::memcpy(&bytes, edges + i, 4);
-                const byte_quarter reversed = __builtin_shufflevector(bytes, bytes, 3, 2, 1, 0);
-                const word_quarter words =
-                    (__builtin_convertvector(reversed, word_quarter) << shift) | c;
-                std::memcpy(out + (w - 4 - i), &words, 16);
-            };
-            put(lo);
-            put(hi - 4);
+            widen.template four<true>(out + (w - 4 - lo), edges + lo);
+            widen.template four<true>(out + (w - hi), edges + (hi - 4));
             return;
         }
         for (std::int32_t i = lo; i < hi; ++i) out[w - 1 - i] = c | (std::uint32_t{edges[i]} << shift);
         return;
     }
-    // Bytes [i, i + 8) become words w - 8 - i to w - 1 - i, in reverse.
-    const auto put = [&](std::int32_t i) {
-        byte_block bytes;
-        std::memcpy(&bytes, edges + i, 8);
-        const byte_block reversed = __builtin_shufflevector(bytes, bytes, 7, 6, 5, 4, 3, 2, 1, 0);
-        const word_block words = (__builtin_convertvector(reversed, word_block) << shift) | c;
-        std::memcpy(out + (w - 8 - i), &words, 32);
-    };
-    for (std::int32_t i = lo; i < hi - 8; i += 8) put(i);
-    put(hi - 8);
+    for (std::int32_t i = lo; i < hi - 8; i += 8) widen.template eight<true>(out + (w - 8 - i), edges + i);
+    widen.template eight<true>(out + (w - hi), edges + (hi - 8));
 }
 
 // One row of words: flat pieces as word fills, the others widened from their edge bytes (the
 // mirrored right edge reversed), for whichever instruction set the caller is compiled for.
-[[gnu::always_inline]] inline void write_words(pixel_word* const out, const row_alpha& row,
+template <class Widen>
+[[gnu::always_inline]] inline void write_words(const Widen& widen, pixel_word* const out,
+                                               const row_alpha& row,
                                                std::int32_t w, std::uint32_t c,
                                                unsigned shift,
                                                std::int32_t string_words) noexcept {
@@ -177,7 +241,7 @@ using word_quarter = std::uint32_t __attribute__((vector_size(16)));
         if (p.flat) {
             fill_words(out + p.lo, p.hi - p.lo, word(p.byte), string_words);
         } else {
-            widen_words(out, edges, p.lo, p.hi, c, shift);
+            widen_words(widen, out, edges, p.lo, p.hi, c, shift);
         }
     }
     if (hi > lo) fill_words(out + lo, hi - lo, word(row.run), string_words);
@@ -189,11 +253,11 @@ using word_quarter = std::uint32_t __attribute__((vector_size(16)));
             if (p.flat) {
                 fill_words(out + (w - p.hi), p.hi - p.lo, word(p.byte), string_words);
             } else {
-                widen_words_mirrored(out, edges, w, p.lo, p.hi, c, shift);
+                widen_words_mirrored(widen, out, edges, w, p.lo, p.hi, c, shift);
             }
         }
     } else {
-        widen_words(out, edges, hi, w, c, shift);
+        widen_words(widen, out, edges, hi, w, c, shift);
     }
 }
 
@@ -226,16 +290,20 @@ void repeat_row_baseline(pixel_word* first, std::int32_t n, std::int32_t lo, std
 
 void write_words_baseline(pixel_word* out, const row_alpha& row, std::int32_t w,
                           std::uint32_t c, unsigned shift, std::int32_t string_words) noexcept {
-    write_words(out, row, w, c, shift, string_words);
+#if defined(__x86_64__)
+    write_words(sse2_widen{c, shift}, out, row, w, c, shift, string_words);
+#else
+    write_words(generic_widen{c, shift}, out, row, w, c, shift, string_words);
+#endif
 }
 
 #if defined(__x86_64__)
 // The same loops with 32-byte vectors.
-[[gnu::target("avx2")]] void write_words_avx2(pixel_word* out, const row_alpha& row,
+[[gnu::target("avx2"), gnu::flatten]] void write_words_avx2(pixel_word* out, const row_alpha& row,
                                               std::int32_t w, std::uint32_t c,
                                               unsigned shift,
                                               std::int32_t string_words) noexcept {
-    write_words(out, row, w, c, shift, string_words);
+    write_words(avx2_widen{c, shift}, out, row, w, c, shift, string_words);
 }
 
 [[gnu::target("avx2")]] void repeat_row_avx2(pixel_word* first, std::int32_t n, std::int32_t lo,
