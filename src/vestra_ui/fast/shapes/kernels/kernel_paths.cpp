@@ -17,6 +17,8 @@ std::atomic<vector_set> chosen_set{
 #endif
 };
 std::atomic<bool> refused{false};
+std::atomic<bool> windows_off{false};
+std::atomic<long> refusals{0};
 
 }  // namespace
 
@@ -24,6 +26,13 @@ vector_set chosen() noexcept { return chosen_set.load(std::memory_order_relaxed)
 bool scratch_refused() noexcept { return refused.load(std::memory_order_relaxed); }
 void choose(vector_set set) noexcept { chosen_set.store(set, std::memory_order_relaxed); }
 void refuse_scratch(bool refuse) noexcept { refused.store(refuse, std::memory_order_relaxed); }
+bool windows_refused() noexcept {
+    if (!windows_off.load(std::memory_order_relaxed)) return false;
+    refusals.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+void refuse_windows(bool refuse) noexcept { windows_off.store(refuse, std::memory_order_relaxed); }
+long windows_refusals() noexcept { return refusals.load(std::memory_order_relaxed); }
 
 }  // namespace vestra::kernels::paths
 

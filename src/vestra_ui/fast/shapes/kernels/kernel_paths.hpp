@@ -1,5 +1,6 @@
 // Which code path the kernels take: the vector instruction set of the spans and row writers,
-// and whether the row kernels' scratch allocation succeeds.
+// whether the row kernels' scratch allocation succeeds, and whether their ramp windows settle
+// rows (else every ramp is walked, as where a window's estimate misses).
 //
 // The module asks the processor and nothing else: it has no setting. A test build of the
 // kernel sources (VESTRA_KERNEL_TEST_PATHS defined, never in the module's build) lets a test
@@ -22,15 +23,19 @@ inline vector_set chosen() noexcept {
 }
 
 inline bool scratch_refused() noexcept { return false; }
+inline bool windows_refused() noexcept { return false; }
 
 #else
 
 vector_set chosen() noexcept;
 bool scratch_refused() noexcept;
-// For the test driver only: the set to use (one the processor has), and whether the scratch
-// allocation fails.
+bool windows_refused() noexcept;
+// For the test driver only: the set to use (one the processor has), whether the scratch
+// allocation fails, and whether windows are refused; how many times one was.
 void choose(vector_set set) noexcept;
 void refuse_scratch(bool refuse) noexcept;
+void refuse_windows(bool refuse) noexcept;
+long windows_refusals() noexcept;
 
 #endif
 

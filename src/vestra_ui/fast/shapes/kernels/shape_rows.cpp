@@ -243,7 +243,7 @@ bool cap_edges_in_windows(const Shape& shape, float fy, std::int32_t m, std::uin
         const spans::row_run run{fy, windows.at[k].lo};
         shape.spans(&run, 1, windows.at[k].hi - windows.at[k].lo, out + windows.at[k].lo, 0);
     }
-    return shape.settle(windows, m, out, flats);
+    return !paths::windows_refused() && shape.settle(windows, m, out, flats);
 }
 
 struct filled_shape {
@@ -664,7 +664,7 @@ private:
             flat_edges& flats = c.cap_flats[k];
             flats.bytes_needed = !copies_rows<Writer>;
             flats.count = 0;
-            if (!shape_.settle(windows[k], m, row, flats)) {
+            if (paths::windows_refused() || !shape_.settle(windows[k], m, row, flats)) {
                 flats.count = 0;
                 shape_.walk_cap_edges(c.caps[k].fy, m, walk.ramps, row, flats);
             }
