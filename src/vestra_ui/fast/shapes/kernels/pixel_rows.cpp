@@ -111,27 +111,29 @@ struct sse2_widen {
     sse2_widen(std::uint32_t c, unsigned s) noexcept
         : colour(_mm_set1_epi32(static_cast<int>(c))), shift(_mm_cvtsi32_si128(static_cast<int>(s))) {}
 
-    __m128i words(__m128i sixteen_bit) const noexcept {
-        return _mm_or_si128(colour, _mm_sll_epi32(sixteen_bit, shift));
+    // The words of the low bytes of v, four from each 16-bit half of the unpacked bytes.
+    __m128i unpacked(std::uint64_t v) const noexcept {
+        return _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(v)), _mm_setzero_si128());
+    }
+    __m128i words(__m128i b, bool high) const noexcept {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i sixteen = high ? _mm_unpackhi_epi16(b, zero) : _mm_unpacklo_epi16(b, zero);
+        return _mm_or_si128(colour, _mm_sll_epi32(sixteen, shift));
     }
     template <bool reversed>
     void eight(pixel_word* to, const std::uint8_t* from) const noexcept {
         std::uint64_t v;
         std::memcpy(&v, from, 8);
-        if constexpr (reversed) v = __builtin_bswap64(v);
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(v)), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), words(_mm_unpacklo_epi16(b, zero)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), words(_mm_unpackhi_epi16(b, zero)));
+        const __m128i b = unpacked(reversed ? __builtin_bswap64(v) : v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), words(b, false));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), words(b, true));
     }
     template <bool reversed>
     void four(pixel_word* to, const std::uint8_t* from) const noexcept {
         std::uint32_t v;
         std::memcpy(&v, from, 4);
-        if constexpr (reversed) v = __builtin_bswap32(v);
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), words(_mm_unpacklo_epi16(b, zero)));
+        const __m128i b = unpacked(reversed ? __builtin_bswap32(v) : v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), words(b, false));
     }
 };
 
