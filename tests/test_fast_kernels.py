@@ -6,8 +6,8 @@ that are not words (reversed x, separate planes, interleaved with gaps), which t
 byte-by-byte path. Sizes cover 1, 2 and 3 pixels, odd and even extents (the mirrored halves
 meet on a pixel or between two), corners that take the whole surface, and strokes wider than
 it. Tall shapes run through several chunks of rows (band rows that share their bytes across a
-chunk's edge), and rows wider than the stack scratch take allocated scratch of one row per
-chunk. The filled shape's band of equal rows is written once and repeated. The mirror of equal offsets holds up to 2^24 pixels per axis, beyond what a test can
+chunk's edge), and rows wider than 128 pixels take allocated scratch, of one row per chunk
+beyond 8192. The filled shape's band of equal rows is written once and repeated. The mirror of equal offsets holds up to 2^24 pixels per axis, beyond what a test can
 allocate; the model comparison at large extents runs in the pixel tests with real surfaces.
 """
 import math
@@ -103,11 +103,11 @@ def assert_matches(result):
 # (w, h, radius): tiny, odd/even, one pixel wide or high, corners of half the surface, many
 # chunks of rows, rows just narrow enough for band rows to be copied and wide enough to be
 # written directly (with mirrored caps that store their run), rows too wide for the stack
-# scratch.
+# scratch (each side of 128 pixels) and for a chunk of two rows.
 SIZES = [
     (1, 1, 0), (2, 2, 1), (3, 2, 1), (2, 3, 1), (3, 3, 1), (1, 7, 3), (7, 1, 3),
     (24, 24, 6), (25, 17, 8), (26, 17, 13), (31, 31, 15), (40, 9, 100), (9, 40, 4), (200, 48, 12),
-    (12, 203, 5), (255, 40, 6), (300, 41, 7), (9001, 4, 2),
+    (12, 203, 5), (128, 70, 34), (129, 70, 34), (255, 40, 6), (300, 41, 7), (9001, 4, 2),
     # Each side of the small shapes' straight-line path: the least width, the most pixels, the
     # largest radius, the most rows of bytes of a narrow shape; runs of 15 and 16 pixels.
     (8, 5, 2), (7, 6, 3), (128, 128, 32), (128, 129, 32), (128, 128, 33), (8, 1024, 4),

@@ -3,9 +3,10 @@
 //     kernel_paths_check PATH [EXAMPLES]
 //
 // PATH is the vector set the spans and row writers use (scalar, sse2, avx2); or `refused`: the
-// row kernels' scratch allocation fails, so shapes wider than the stack scratch run the reference
-// kernel in place of the fast one; or `walked`: no ramp window settles its row, so every row
-// whose window bytes are computed walks its ramps afterwards, as where an estimate misses. The driver draws a table of shapes and EXAMPLES random ones
+// row kernels' scratch allocation fails, so shapes wider than the stack scratch (128 pixels) run
+// the reference kernel in place of the fast one; or `walked`: no ramp window settles its row, so
+// every row whose window bytes are computed walks its ramps afterwards, as where an estimate
+// misses. The driver draws a table of shapes and EXAMPLES random ones
 // (fixed seed) into several memory layouts, each once by the public entry and once by the
 // reference into a second buffer of the same layout, both prefilled with the same junk, and
 // compares all bytes, those between the pixels included. Exit status 0: all equal; 1: a
@@ -155,7 +156,7 @@ std::vector<shape> table() {
         {1, 1, 0},    {2, 2, 1},     {3, 2, 1},      {2, 3, 1},     {24, 24, 6},   {24, 24, 12},
         {25, 25, 12}, {200, 48, 12}, {200, 48, 24},  {48, 200, 24}, {640, 480, 4}, {640, 480, 120},
         {640, 480, 240}, {301, 301, 150}, {300, 300, 150}, {9001, 4, 2}, {9001, 40, 20},
-        {16385, 3, 1}, {3, 5000, 1},  {64, 4096, 2},  {64, 4096, 32}, {1000, 7, 3},  {7, 1000, 3},
+        {16385, 3, 1}, {128, 70, 34}, {129, 70, 34}, {3, 5000, 1},  {64, 4096, 2},  {64, 4096, 32}, {1000, 7, 3},  {7, 1000, 3},
         // Each side of every bound of the small shapes' straight-line path: the least width, the
         // most pixels, the largest radius, the rows of bytes that fit its buffer (narrow, tall), a
         // row as wide as it; runs of 15 and 16 (all of a row's bytes held, or only the run's ends).

@@ -365,8 +365,7 @@ std::size_t core_cache_bytes() noexcept {
 void word_rows::write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept {
     pixel_word* const out = reinterpret_cast<pixel_word*>(origin + y * pitch);
 #if defined(__x86_64__)
-    if (streaming && w >= 8 && w <= max_streamed_words) {
-        alignas(64) std::uint32_t made[max_streamed_words];
+    if (made != nullptr && w >= 8) {
         pixel_word* const row_words = reinterpret_cast<pixel_word*>(made);
         if (wide) write_words_avx2(row_words, row, w, colour, alpha_shift, string_words);
         else write_words_baseline(row_words, row, w, colour, alpha_shift, string_words);
@@ -380,7 +379,7 @@ void word_rows::write(std::int32_t y, const row_alpha& row, std::int32_t w) cons
 
 void word_rows::finish() const noexcept {
 #if defined(__x86_64__)
-    if (streaming) _mm_sfence();
+    if (made != nullptr) _mm_sfence();
 #endif
 }
 
@@ -402,9 +401,8 @@ void word_rows::copy(std::int32_t from, std::int32_t to, std::int32_t lo, std::i
 void word_rows::write_equal(std::int32_t y0, std::int32_t y1, const row_alpha& row,
                             std::int32_t w) const noexcept {
 #if defined(__x86_64__)
-    if (streaming && w >= 8 && w <= max_streamed_words) {
+    if (made != nullptr && w >= 8) {
         // The row made once, streamed to each of the rows.
-        alignas(64) std::uint32_t made[max_streamed_words];
         pixel_word* const row_words = reinterpret_cast<pixel_word*>(made);
         if (wide) write_words_avx2(row_words, row, w, colour, alpha_shift, string_words);
         else write_words_baseline(row_words, row, w, colour, alpha_shift, string_words);
@@ -463,7 +461,10 @@ std::optional<word_rows> find_word_rows(const rgb_plane& rgb, const alpha_plane&
     rows.origin = reinterpret_cast<std::uint8_t*>(first);
     rows.pitch = pitch;
     const std::size_t span = static_cast<std::size_t>(pitch < 0 ? -pitch : pitch);
-    rows.streaming = span * static_cast<std::size_t>(h) > last_level_cache_bytes();
+#if defined(__x86_64__)
+    rows.streaming = span * static_cast<std::size_t>(h) > last_level_cache_bytes() && w >= 8 &&
+                     w <= max_streamed_words;
+#endif
     if (span * static_cast<std::size_t>(h) > core_cache_bytes()) rows.string_words = long_run_words;
     rows.colour = word_with_byte(static_cast<unsigned>(offsets[0]), colour.red) |
                   word_with_byte(static_cast<unsigned>(offsets[1]), colour.green) |

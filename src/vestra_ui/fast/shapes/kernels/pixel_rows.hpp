@@ -44,9 +44,14 @@ struct word_rows {
     std::uint32_t colour;  // the colour bytes in their places, 0 in the alpha byte
     unsigned alpha_shift;  // where the alpha byte sits in the word
     bool wide = false;     // write with AVX2
-    // The surface is larger than the last-level cache: rows are made in a cached row and sent
-    // out with stores that bypass the cache, which would only evict the row for nothing.
+    // The surface is larger than the last-level cache, and rows are no wider than
+    // max_streamed_words: rows are best made in a cached row and sent out with stores that
+    // bypass the cache, which would only evict the row for nothing.
     bool streaming = false;
+    // That cached row, of w words, where the caller has given one (rows are written in place
+    // where it has not). Memory of the caller's, not the stack: a thread's stack may be as
+    // small as 32 KiB.
+    std::uint32_t* made = nullptr;
     // Runs of at least this many equal words are stored with the string store: the long runs
     // where the surface outgrows the core's cache, else only runs of many rows.
     std::int32_t string_words = 4096;

@@ -631,12 +631,13 @@ private:
     // first: its extra bytes are exact too, and lie in its own row), computed apart and put in
     // place. False, with nothing done, where the chunk has more blocks than the buffer holds.
     static constexpr std::int32_t window_block = 8;
-    static constexpr std::int32_t max_window_blocks = 256;
+    static constexpr std::int32_t max_window_blocks = 128;
     bool batch_windows(std::int32_t left, std::int32_t m, row_walk& walk,
                        chunk& c) const noexcept {
         ramp_windows windows[max_chunk_rows];
         spans::row_run runs[max_window_blocks];
-        std::ptrdiff_t places[max_window_blocks];  // of each block's bytes in the edge rows
+        // Where each block's bytes go in the edge rows: below 16 KiB, or in the first row.
+        std::int32_t places[max_window_blocks];
         std::int32_t n = 0;
         for (std::int32_t k = 0; k < c.cap_count; ++k) {
             const float fy = c.caps[k].fy;
@@ -648,7 +649,7 @@ private:
                     const std::int32_t x0 =
                         std::max(std::min({x, at.hi - window_block, w_ - window_block}), 0);
                     runs[n] = {fy, x0};
-                    places[n] = k * std::ptrdiff_t{w_} + x0;
+                    places[n] = k * w_ + x0;
                     ++n;
                 }
             }
@@ -827,8 +828,13 @@ private:
     const row_scratch scratch_;
 };
 
-// Scratch on the stack up to this size: small shapes need no allocation.
-constexpr std::size_t stack_scratch_bytes = 16384;
+// Scratch on the stack up to this size, so that narrow shapes need no allocation; wider ones
+// allocate this much, or two rows where those are larger. The stack is kept small: a thread's
+// may be as small as 32 KiB, and the interpreter's frames below this one use some of it.
+constexpr std::size_t stack_scratch_bytes = 4096;
+constexpr std::size_t heap_scratch_bytes = 16384;
+// Rows up to this wide have a chunk of at least 31 rows in the stack scratch.
+constexpr std::size_t max_stack_scratch_row = 128;
 
 template <class Shape>
 bool draw(const Shape& shape, const rgb_plane& rgb, const alpha_plane& alpha, std::int32_t w,
@@ -837,19 +843,24 @@ bool draw(const Shape& shape, const rgb_plane& rgb, const alpha_plane& alpha, st
     std::uint8_t local[stack_scratch_bytes];
     std::unique_ptr<std::uint8_t[]> allocated;
     row_scratch scratch{local, nullptr, 1};
-    if (2 * row_bytes <= stack_scratch_bytes) {
-        const std::size_t rows = stack_scratch_bytes / row_bytes - 1;
-        scratch.chunk_rows = static_cast<std::int32_t>(
-            std::min<std::size_t>({rows, max_chunk_rows, static_cast<std::size_t>(h)}));
-    } else {
-        if (!paths::scratch_refused()) {
-            allocated.reset(new (std::nothrow) std::uint8_t[2 * row_bytes]);
-        }
+    std::size_t bytes = stack_scratch_bytes;
+    if (row_bytes > max_stack_scratch_row) {
+        bytes = std::max(heap_scratch_bytes, 2 * row_bytes);
+        if (!paths::scratch_refused()) allocated.reset(new (std::nothrow) std::uint8_t[bytes]);
         if (!allocated) return false;
         scratch.cap_edges = allocated.get();
     }
+    const std::size_t rows = bytes / row_bytes - 1;
+    scratch.chunk_rows = static_cast<std::int32_t>(
+        std::min<std::size_t>({rows, max_chunk_rows, static_cast<std::size_t>(h)}));
     scratch.band_edges = scratch.cap_edges + scratch.chunk_rows * row_bytes;
-    if (const auto words = rows::find_word_rows(rgb, alpha, w, h, colour)) {
+    if (auto words = rows::find_word_rows(rgb, alpha, w, h, colour)) {
+        // The cached row of streamed rows, if it can be had: else rows are written in place.
+        std::unique_ptr<std::uint32_t[]> made;
+        if (words->streaming && !paths::scratch_refused()) {
+            made.reset(new (std::nothrow) std::uint32_t[row_bytes]);
+            words->made = made.get();
+        }
         row_kernel(shape, *words, w, h, scratch).run();
         words->finish();
     } else {
