@@ -19,6 +19,12 @@ namespace {
 // A 32-bit word at any byte address, which may share its bytes with the uint8 planes.
 using pixel_word = std::uint32_t __attribute__((may_alias, aligned(1)));
 
+// The word `twin` bytes from p: where a pair of mirrored rows is written in one pass, the same
+// word of the other row (twin is 0 for a single row).
+inline pixel_word* twin_of(pixel_word* p, std::ptrdiff_t twin) noexcept {
+    return reinterpret_cast<pixel_word*>(reinterpret_cast<std::uint8_t*>(p) + twin);
+}
+
 // The word that holds byte value v at byte offset i, on any byte order.
 std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
     std::uint8_t bytes[4] = {0, 0, 0, 0};
@@ -85,20 +91,22 @@ struct generic_widen {
     using words4 = std::uint32_t __attribute__((vector_size(16)));
 
     template <bool reversed>
-    void eight(pixel_word* to, const std::uint8_t* from) const noexcept {
+    void eight(pixel_word* to, const std::uint8_t* from, std::ptrdiff_t twin) const noexcept {
         bytes8 bytes;
         std::memcpy(&bytes, from, 8);
         if constexpr (reversed) bytes = __builtin_shufflevector(bytes, bytes, 7, 6, 5, 4, 3, 2, 1, 0);
         const words8 words = (__builtin_convertvector(bytes, words8) << shift) | colour;
         std::memcpy(to, &words, 32);
+        if (twin != 0) std::memcpy(twin_of(to, twin), &words, 32);
     }
     template <bool reversed>
-    void four(pixel_word* to, const std::uint8_t* from) const noexcept {
+    void four(pixel_word* to, const std::uint8_t* from, std::ptrdiff_t twin) const noexcept {
         bytes4 bytes;
         std::memcpy(&bytes, from, 4);
         if constexpr (reversed) bytes = __builtin_shufflevector(bytes, bytes, 3, 2, 1, 0);
         const words4 words = (__builtin_convertvector(bytes, words4) << shift) | colour;
         std::memcpy(to, &words, 16);
+        if (twin != 0) std::memcpy(twin_of(to, twin), &words, 16);
     }
 };
 
@@ -120,20 +128,23 @@ struct sse2_widen {
         const __m128i sixteen = high ? _mm_unpackhi_epi16(b, zero) : _mm_unpacklo_epi16(b, zero);
         return _mm_or_si128(colour, _mm_sll_epi32(sixteen, shift));
     }
+    static void store(pixel_word* to, __m128i v, std::ptrdiff_t twin) noexcept {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+        if (twin != 0) _mm_storeu_si128(reinterpret_cast<__m128i*>(twin_of(to, twin)), v);
+    }
     template <bool reversed>
-    void eight(pixel_word* to, const std::uint8_t* from) const noexcept {
+    void eight(pixel_word* to, const std::uint8_t* from, std::ptrdiff_t twin) const noexcept {
         std::uint64_t v;
         std::memcpy(&v, from, 8);
         const __m128i b = unpacked(reversed ? __builtin_bswap64(v) : v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), words(b, false));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), words(b, true));
+        store(to, words(b, false), twin);
+        store(to + 4, words(b, true), twin);
     }
     template <bool reversed>
-    void four(pixel_word* to, const std::uint8_t* from) const noexcept {
+    void four(pixel_word* to, const std::uint8_t* from, std::ptrdiff_t twin) const noexcept {
         std::uint32_t v;
         std::memcpy(&v, from, 4);
-        const __m128i b = unpacked(reversed ? __builtin_bswap32(v) : v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), words(b, false));
+        store(to, words(unpacked(reversed ? __builtin_bswap32(v) : v), false), twin);
     }
 };
 
@@ -148,22 +159,26 @@ struct avx2_widen {
         : colour(_mm256_set1_epi32(static_cast<int>(c))), shift(_mm_cvtsi32_si128(static_cast<int>(s))) {}
 
     template <bool reversed>
-    [[gnu::target("avx2")]] void eight(pixel_word* to, const std::uint8_t* from) const noexcept {
+    [[gnu::target("avx2")]] void eight(pixel_word* to, const std::uint8_t* from,
+                                       std::ptrdiff_t twin) const noexcept {
         __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
         if constexpr (reversed) {
             b = _mm_shuffle_epi8(b, _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 8, 9, 10, 11, 12, 13, 14, 15));
         }
         const __m256i words = _mm256_or_si256(colour, _mm256_sll_epi32(_mm256_cvtepu8_epi32(b), shift));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), words);
+        if (twin != 0) _mm256_storeu_si256(reinterpret_cast<__m256i*>(twin_of(to, twin)), words);
     }
     template <bool reversed>
-    [[gnu::target("avx2")]] void four(pixel_word* to, const std::uint8_t* from) const noexcept {
+    [[gnu::target("avx2")]] void four(pixel_word* to, const std::uint8_t* from,
+                                      std::ptrdiff_t twin) const noexcept {
         std::uint32_t v;
         std::memcpy(&v, from, 4);
         if constexpr (reversed) v = __builtin_bswap32(v);
         const __m128i b = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(v)));
         const __m128i words = _mm_or_si128(_mm256_castsi256_si128(colour), _mm_sll_epi32(b, shift));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to), words);
+        if (twin != 0) _mm_storeu_si128(reinterpret_cast<__m128i*>(twin_of(to, twin)), words);
     }
 };
 #endif
@@ -173,47 +188,60 @@ struct avx2_widen {
 // read; the last block overlaps the one before it with the same words.
 template <class Widen>
 [[gnu::always_inline]] inline void widen_words(const Widen& widen, pixel_word* out,
-                                               const std::uint8_t* edges, std::int32_t lo,
-                                               std::int32_t hi, std::uint32_t c,
+                                               std::ptrdiff_t twin, const std::uint8_t* edges,
+                                               std::int32_t lo, std::int32_t hi, std::uint32_t c,
                                                unsigned shift) noexcept {
     if (hi - lo < 8) {
         if (hi - lo >= 4) {
-            widen.template four<false>(out + lo, edges + lo);
-            widen.template four<false>(out + (hi - 4), edges + (hi - 4));
+            widen.template four<false>(out + lo, edges + lo, twin);
+            widen.template four<false>(out + (hi - 4), edges + (hi - 4), twin);
             return;
         }
-        for (std::int32_t i = lo; i < hi; ++i) out[i] = c | (std::uint32_t{edges[i]} << shift);
+        for (std::int32_t i = lo; i < hi; ++i) {
+            const std::uint32_t v = c | (std::uint32_t{edges[i]} << shift);
+            out[i] = v;
+            if (twin != 0) *twin_of(out + i, twin) = v;
+        }
         return;
     }
-    for (std::int32_t i = lo; i < hi - 8; i += 8) widen.template eight<false>(out + i, edges + i);
-    widen.template eight<false>(out + (hi - 8), edges + (hi - 8));
+    for (std::int32_t i = lo; i < hi - 8; i += 8) widen.template eight<false>(out + i, edges + i, twin);
+    widen.template eight<false>(out + (hi - 8), edges + (hi - 8), twin);
 }
 
 // out[w - 1 - i] = the word of edges[i] for lo <= i < hi: the mirror of widen_words, bytes
 // [i, i + n) becoming words w - n - i to w - 1 - i, in reverse.
 template <class Widen>
 [[gnu::always_inline]] inline void widen_words_mirrored(const Widen& widen, pixel_word* out,
+                                                        std::ptrdiff_t twin,
                                                         const std::uint8_t* edges, std::int32_t w,
                                                         std::int32_t lo, std::int32_t hi,
                                                         std::uint32_t c, unsigned shift) noexcept {
     if (hi - lo < 8) {
         if (hi - lo >= 4) {
-            widen.template four<true>(out + (w - 4 - lo), edges + lo);
-            widen.template four<true>(out + (w - hi), edges + (hi - 4));
+            widen.template four<true>(out + (w - 4 - lo), edges + lo, twin);
+            widen.template four<true>(out + (w - hi), edges + (hi - 4), twin);
             return;
         }
-        for (std::int32_t i = lo; i < hi; ++i) out[w - 1 - i] = c | (std::uint32_t{edges[i]} << shift);
+        for (std::int32_t i = lo; i < hi; ++i) {
+            const std::uint32_t v = c | (std::uint32_t{edges[i]} << shift);
+            out[w - 1 - i] = v;
+            if (twin != 0) *twin_of(out + (w - 1 - i), twin) = v;
+        }
         return;
     }
-    for (std::int32_t i = lo; i < hi - 8; i += 8) widen.template eight<true>(out + (w - 8 - i), edges + i);
-    widen.template eight<true>(out + (w - hi), edges + (hi - 8));
+    for (std::int32_t i = lo; i < hi - 8; i += 8) {
+        widen.template eight<true>(out + (w - 8 - i), edges + i, twin);
+    }
+    widen.template eight<true>(out + (w - hi), edges + (hi - 8), twin);
 }
 
 // One row of words: flat pieces as word fills, the others widened from their edge bytes (the
-// mirrored right edge reversed), for whichever instruction set the caller is compiled for.
+// mirrored right edge reversed), for whichever instruction set the caller is compiled for. With
+// a twin (not 0), the row `twin` bytes on gets the same words in the same pass: the pieces are
+// worked out and the edge bytes widened once for both.
 template <class Widen>
 [[gnu::always_inline]] inline void write_words(const Widen& widen, pixel_word* const out,
-                                               const row_alpha& row,
+                                               std::ptrdiff_t twin, const row_alpha& row,
                                                std::int32_t w, std::uint32_t c,
                                                unsigned shift,
                                                std::int32_t string_words) noexcept {
@@ -221,6 +249,10 @@ template <class Widen>
     const std::uint8_t* const edges = row.edges;
     const std::int32_t lo = row.lo, hi = row.hi;
     const auto word = [&](std::uint8_t v) { return c | (static_cast<std::uint32_t>(v) << shift); };
+    const auto fill = [&](pixel_word* at, std::int32_t n, std::uint32_t value) {
+        fill_words(at, n, value, string_words);
+        if (twin != 0) fill_words(twin_of(at, twin), n, value, string_words);
+    };
     // The left edge as pieces: widened from the edge bytes, or flat.
     struct piece {
         std::int32_t lo, hi;
@@ -241,25 +273,25 @@ template <class Widen>
     for (int k = 0; k < count; ++k) {
         const piece& p = pieces[k];
         if (p.flat) {
-            fill_words(out + p.lo, p.hi - p.lo, word(p.byte), string_words);
+            fill(out + p.lo, p.hi - p.lo, word(p.byte));
         } else {
-            widen_words(widen, out, edges, p.lo, p.hi, c, shift);
+            widen_words(widen, out, twin, edges, p.lo, p.hi, c, shift);
         }
     }
-    if (hi > lo) fill_words(out + lo, hi - lo, word(row.run), string_words);
+    if (hi > lo) fill(out + lo, hi - lo, word(row.run));
     if (row.mirrored) {
         // The left pieces in reverse, widened again from the edge bytes: reading back the
         // words just written would wait for stores still on their way to the cache.
         for (int k = count - 1; k >= 0; --k) {
             const piece& p = pieces[k];
             if (p.flat) {
-                fill_words(out + (w - p.hi), p.hi - p.lo, word(p.byte), string_words);
+                fill(out + (w - p.hi), p.hi - p.lo, word(p.byte));
             } else {
-                widen_words_mirrored(widen, out, edges, w, p.lo, p.hi, c, shift);
+                widen_words_mirrored(widen, out, twin, edges, w, p.lo, p.hi, c, shift);
             }
         }
     } else {
-        widen_words(widen, out, edges, hi, w, c, shift);
+        widen_words(widen, out, twin, edges, hi, w, c, shift);
     }
 }
 
@@ -290,22 +322,23 @@ void repeat_row_baseline(pixel_word* first, std::int32_t n, std::int32_t lo, std
     repeat_row(first, n, lo, hi, w);
 }
 
-void write_words_baseline(pixel_word* out, const row_alpha& row, std::int32_t w,
-                          std::uint32_t c, unsigned shift, std::int32_t string_words) noexcept {
+void write_words_baseline(pixel_word* out, std::ptrdiff_t twin, const row_alpha& row,
+                          std::int32_t w, std::uint32_t c, unsigned shift,
+                          std::int32_t string_words) noexcept {
 #if defined(__x86_64__)
-    write_words(sse2_widen{c, shift}, out, row, w, c, shift, string_words);
+    write_words(sse2_widen{c, shift}, out, twin, row, w, c, shift, string_words);
 #else
-    write_words(generic_widen{c, shift}, out, row, w, c, shift, string_words);
+    write_words(generic_widen{c, shift}, out, twin, row, w, c, shift, string_words);
 #endif
 }
 
 #if defined(__x86_64__)
 // The same loops with 32-byte vectors.
-[[gnu::target("avx2"), gnu::flatten]] void write_words_avx2(pixel_word* out, const row_alpha& row,
-                                              std::int32_t w, std::uint32_t c,
-                                              unsigned shift,
-                                              std::int32_t string_words) noexcept {
-    write_words(avx2_widen{c, shift}, out, row, w, c, shift, string_words);
+[[gnu::target("avx2"), gnu::flatten]] void write_words_avx2(pixel_word* out, std::ptrdiff_t twin,
+                                                           const row_alpha& row, std::int32_t w,
+                                                           std::uint32_t c, unsigned shift,
+                                                           std::int32_t string_words) noexcept {
+    write_words(avx2_widen{c, shift}, out, twin, row, w, c, shift, string_words);
 }
 
 [[gnu::target("avx2")]] void repeat_row_avx2(pixel_word* first, std::int32_t n, std::int32_t lo,
@@ -363,18 +396,25 @@ std::size_t core_cache_bytes() noexcept {
 }  // namespace
 
 void word_rows::write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept {
+    write_pair(y, y, row, w);
+}
+
+void word_rows::write_pair(std::int32_t y, std::int32_t twin, const row_alpha& row,
+                           std::int32_t w) const noexcept {
     pixel_word* const out = reinterpret_cast<pixel_word*>(origin + y * pitch);
+    const std::ptrdiff_t apart = (twin - y) * pitch;
 #if defined(__x86_64__)
     if (made != nullptr && w >= 8) {
         pixel_word* const row_words = reinterpret_cast<pixel_word*>(made);
-        if (wide) write_words_avx2(row_words, row, w, colour, alpha_shift, string_words);
-        else write_words_baseline(row_words, row, w, colour, alpha_shift, string_words);
+        if (wide) write_words_avx2(row_words, 0, row, w, colour, alpha_shift, string_words);
+        else write_words_baseline(row_words, 0, row, w, colour, alpha_shift, string_words);
         stream_words(origin + y * pitch, made, w);
+        if (twin != y) stream_words(origin + twin * pitch, made, w);
         return;
     }
-    if (wide) return write_words_avx2(out, row, w, colour, alpha_shift, string_words);
+    if (wide) return write_words_avx2(out, apart, row, w, colour, alpha_shift, string_words);
 #endif
-    write_words_baseline(out, row, w, colour, alpha_shift, string_words);
+    write_words_baseline(out, apart, row, w, colour, alpha_shift, string_words);
 }
 
 void word_rows::finish() const noexcept {
@@ -404,8 +444,8 @@ void word_rows::write_equal(std::int32_t y0, std::int32_t y1, const row_alpha& r
     if (made != nullptr && w >= 8) {
         // The row made once, streamed to each of the rows.
         pixel_word* const row_words = reinterpret_cast<pixel_word*>(made);
-        if (wide) write_words_avx2(row_words, row, w, colour, alpha_shift, string_words);
-        else write_words_baseline(row_words, row, w, colour, alpha_shift, string_words);
+        if (wide) write_words_avx2(row_words, 0, row, w, colour, alpha_shift, string_words);
+        else write_words_baseline(row_words, 0, row, w, colour, alpha_shift, string_words);
         for (std::int32_t y = y0; y < y1; ++y) stream_words(origin + y * pitch, made, w);
         return;
     }

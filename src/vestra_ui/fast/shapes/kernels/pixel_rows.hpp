@@ -57,6 +57,9 @@ struct word_rows {
     std::int32_t string_words = 4096;
 
     void write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept;
+    // Rows y and twin (another row, or y itself) both become `row`, in one pass.
+    void write_pair(std::int32_t y, std::int32_t twin, const row_alpha& row,
+                    std::int32_t w) const noexcept;
     // Row `to` becomes a copy of row `from`, already written, whose words in [lo, hi) are all
     // equal: a long run of them is stored, not copied (nothing of it is read), the rest copied.
     void copy(std::int32_t from, std::int32_t to, std::int32_t lo, std::int32_t hi,
@@ -86,6 +89,9 @@ struct strided_rows {
     paint colour;
 
     void write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept;
+    // Rows y and twin (another row, or y itself) both become `row`, in one pass.
+    void write_pair(std::int32_t y, std::int32_t twin, const row_alpha& row,
+                    std::int32_t w) const noexcept;
     void write_equal(std::int32_t y0, std::int32_t y1, const row_alpha& row,
                      std::int32_t w) const noexcept;
 };

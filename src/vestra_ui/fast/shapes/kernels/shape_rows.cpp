@@ -712,9 +712,11 @@ private:
                     cap_run.empty() ? 0 : c.cap_flats[row.slot].at(row_edges, cap_run.lo);
                 rows::row_alpha bytes{row_edges, cap_run.lo, cap_run.hi, run, mirror_columns_};
                 add_flats(bytes, c.cap_flats[row.slot]);
-                out_.write(y, bytes, w_);
                 if constexpr (copies_rows<Writer>) {
-                    if (h_ <= max_mirrored_extent && h_ - 1 - y > y) out_.write(h_ - 1 - y, bytes, w_);
+                    const bool mirrored = h_ <= max_mirrored_extent && h_ - 1 - y > y;
+                    out_.write_pair(y, mirrored ? h_ - 1 - y : y, bytes, w_);
+                } else {
+                    out_.write(y, bytes, w_);
                 }
             } else if constexpr (copies_rows<Writer>) {
                 if (row.what == planned_row::copy) out_.copy(row.slot, y, row.run.lo, row.run.hi, w_);
