@@ -599,15 +599,17 @@ private:
             // Long edges: only their ramps (fact 4), on the falling half; a pixel past it
             // (the one at lo, if lo is the split) is computed as it is.
             const std::int32_t m = std::min(left, columns_.split);
-            if (windows_decide(shape_.alpha_f) && batch_windows(left, m, walk, c)) {
-                return compute_right(cap_run, c);
+            if (!windows_decide(shape_.alpha_f) || !batch_windows(m, walk, c)) {
+                for (std::int32_t k = 0; k < c.cap_count; ++k) {
+                    std::uint8_t* const row = edges + k * std::ptrdiff_t{w_};
+                    c.cap_flats[k].bytes_needed = !copies_rows<Writer>;
+                    shape_.cap_edges(c.caps[k].fy, m, walk.ramps, row, c.cap_flats[k]);
+                }
             }
-            for (std::int32_t k = 0; k < c.cap_count; ++k) {
-                std::uint8_t* const row = edges + k * std::ptrdiff_t{w_};
-                c.cap_flats[k].bytes_needed = !copies_rows<Writer>;
-                shape_.cap_edges(c.caps[k].fy, m, walk.ramps, row, c.cap_flats[k]);
-                const spans::row_run rest{c.caps[k].fy, m};
-                shape_.spans(&rest, 1, left - m, row + m, 0);
+            // The pixel past the falling half, all rows in one call.
+            if (left > m) {
+                for (std::int32_t k = 0; k < c.cap_count; ++k) c.caps[k].x0 = m;
+                shape_.spans(c.caps, c.cap_count, left - m, edges + m, w_);
             }
         }
         compute_right(cap_run, c);
@@ -632,8 +634,7 @@ private:
     // place. False, with nothing done, where the chunk has more blocks than the buffer holds.
     static constexpr std::int32_t window_block = 8;
     static constexpr std::int32_t max_window_blocks = 128;
-    bool batch_windows(std::int32_t left, std::int32_t m, row_walk& walk,
-                       chunk& c) const noexcept {
+    bool batch_windows(std::int32_t m, row_walk& walk, chunk& c) const noexcept {
         ramp_windows windows[max_chunk_rows];
         spans::row_run runs[max_window_blocks];
         // Where each block's bytes go in the edge rows: below 16 KiB, or in the first row.
@@ -669,8 +670,6 @@ private:
                 flats.count = 0;
                 shape_.walk_cap_edges(c.caps[k].fy, m, walk.ramps, row, flats);
             }
-            const spans::row_run rest{c.caps[k].fy, m};
-            shape_.spans(&rest, 1, left - m, row + m, 0);
         }
         return true;
     }
