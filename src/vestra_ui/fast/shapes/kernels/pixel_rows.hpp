@@ -89,9 +89,6 @@ struct strided_rows {
     paint colour;
 
     void write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept;
-    // Rows y and twin (another row, or y itself) both become `row`, in one pass.
-    void write_pair(std::int32_t y, std::int32_t twin, const row_alpha& row,
-                    std::int32_t w) const noexcept;
     void write_equal(std::int32_t y0, std::int32_t y1, const row_alpha& row,
                      std::int32_t w) const noexcept;
 };
