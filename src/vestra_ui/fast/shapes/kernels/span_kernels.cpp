@@ -3,6 +3,15 @@
 // lane; the comments name the scalar step. Why the results are bit-identical:
 //  - int->float, float->double, double->float, +, -, *, sqrt are correctly rounded in both
 //    forms (round to nearest, the default mode); sqrtpd is the IEEE square root, like sqrt().
+//  - The coverage (float)(0.5 - (double)x) of a single x is the single subtraction 0.5f - x:
+//    both operands are single, and a double carries more than 2 * 24 + 2 bits, so rounding their
+//    difference to double and then to single gives the correctly rounded single difference (also
+//    checked for all 2^32 values of x). The conversions of the scalar form are left out.
+//  - Likewise the outline's (float)((inside + (double)outside) - (double)inner) is single
+//    arithmetic: inside = fmin(fmaxf(fx, fy), 0) is below 0 only where fx and fy both are, and
+//    then outside is 0, so one of the two is 0 and their sum is exact in single too; the
+//    subtraction is then one operation on two singles, as above. minps(v, 0) gives the value
+//    minpd gives on v widened (v or +0, NaN giving 0), which the widening keeps exactly.
 //  - No fused multiply-add: the build has -ffp-contract=off and the AVX2 functions do not
 //    enable FMA, so dx*dx + dy*dy rounds twice, as in the scalar code.
 //  - maxpd(v, 0) returns 0 for a NaN v and +0 for v = -0; fmax(v, 0) returns 0 or +-0. Only
@@ -106,7 +115,8 @@ inline void store_bytes4(__m128 alpha_f, __m128 c, std::uint8_t* out, std::int64
                                                    std::int64_t n, std::uint8_t* out) noexcept {
     const __m128 cx = _mm_set1_ps(g.cx), hx = _mm_set1_ps(g.hx), r = _mm_set1_ps(g.r);
     const __m128 alpha = _mm_set1_ps(alpha_f);
-    const __m128d zero = _mm_setzero_pd(), half = _mm_set1_pd(0.5);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128 half_ps = _mm_set1_ps(0.5f);
     const __m128d dy = _mm_max_pd(_mm_set1_pd(static_cast<double>(fy)), zero);  // fmax(fy, 0)
     const __m128d dy2 = _mm_mul_pd(dy, dy);
     for (std::int64_t i = 0; i < n; i += 4) {
@@ -117,7 +127,7 @@ inline void store_bytes4(__m128 alpha_f, __m128 c, std::uint8_t* out, std::int64
         const __m128 dist = to_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx_lo, dx_lo), dy2)),
                                   _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx_hi, dx_hi), dy2)));
         const __m128 t = _mm_sub_ps(dist, r);
-        const __m128 cov = to_ps(_mm_sub_pd(half, low_pd(t)), _mm_sub_pd(half, high_pd(t)));
+        const __m128 cov = _mm_sub_ps(half_ps, t);  // (float)(0.5 - (double)t): see the top
         store_bytes4(alpha, clamp4(cov), out + i, n - i);
     }
 }
@@ -131,7 +141,7 @@ inline void store_bytes4(__m128 alpha_f, __m128 c, std::uint8_t* out, std::int64
     const __m128d zero = _mm_setzero_pd();
     const __m128d oy = _mm_max_pd(_mm_set1_pd(static_cast<double>(fy)), zero);  // fmax(fy, 0)
     const __m128d oy2 = _mm_mul_pd(oy, oy);
-    const __m128d inner = _mm_set1_pd(static_cast<double>(g.inner)), half = _mm_set1_pd(0.5);
+    const __m128 inner = _mm_set1_ps(g.inner), half_ps = _mm_set1_ps(0.5f);
     for (std::int64_t i = 0; i < n; i += 4) {
         const std::int32_t x = static_cast<std::int32_t>(x0 + i);
         const __m128 fx = offsets4(x, cx, hx);
@@ -140,12 +150,10 @@ inline void store_bytes4(__m128 alpha_f, __m128 c, std::uint8_t* out, std::int64
         const __m128 outside = to_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ox_lo, ox_lo), oy2)),
                                      _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ox_hi, ox_hi), oy2)));
         const __m128 larger = _mm_max_ps(fx, fy4);  // fmaxf(fx, fy)
-        const __m128d in_lo = _mm_min_pd(low_pd(larger), zero);  // fmin(., 0) in double
-        const __m128d in_hi = _mm_min_pd(high_pd(larger), zero);
-        const __m128 d = to_ps(_mm_sub_pd(_mm_add_pd(in_lo, low_pd(outside)), inner),
-                               _mm_sub_pd(_mm_add_pd(in_hi, high_pd(outside)), inner));
+        const __m128 inside = _mm_min_ps(larger, _mm_setzero_ps());  // fmin(., 0): see the top
+        const __m128 d = _mm_sub_ps(_mm_add_ps(inside, outside), inner);
         const __m128 band = _mm_sub_ps(_mm_andnot_ps(sign, d), half_width);  // |d| - half
-        const __m128 cov = to_ps(_mm_sub_pd(half, low_pd(band)), _mm_sub_pd(half, high_pd(band)));
+        const __m128 cov = _mm_sub_ps(half_ps, band);  // (float)(0.5 - (double)band)
         store_bytes4(alpha, clamp4(cov), out + i, n - i);
     }
 }
@@ -213,7 +221,8 @@ VESTRA_AVX2 void filled_avx2(const pixel::filled_geometry& g, float alpha_f, con
                              std::ptrdiff_t stride) noexcept {
     const __m256 cx = _mm256_set1_ps(g.cx), hx = _mm256_set1_ps(g.hx), r = _mm256_set1_ps(g.r);
     const __m256 alpha = _mm256_set1_ps(alpha_f);
-    const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256 half = _mm256_set1_ps(0.5f);
     for (std::int32_t k = 0; k < count; ++k) {
         const float fy = runs[k].fy;
         const std::int32_t x0 = runs[k].x0;
@@ -230,8 +239,7 @@ VESTRA_AVX2 void filled_avx2(const pixel::filled_geometry& g, float alpha_f, con
                 to_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx_lo, dx_lo), dy2)),
                       _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx_hi, dx_hi), dy2)));
             const __m256 t = _mm256_sub_ps(dist, r);
-            const __m256 cov =
-                to_ps(_mm256_sub_pd(half, low_pd(t)), _mm256_sub_pd(half, high_pd(t)));
+            const __m256 cov = _mm256_sub_ps(half, t);  // (float)(0.5 - (double)t): see the top
             store_bytes8(alpha, clamp8(cov), row + i, n - i);
         }
     }
@@ -244,8 +252,8 @@ VESTRA_AVX2 void outline_avx2(const pixel::outline_geometry& g, float alpha_f,
     const __m256 half_width = _mm256_set1_ps(g.half);
     const __m256 alpha = _mm256_set1_ps(alpha_f), sign = _mm256_set1_ps(-0.0f);
     const __m256d zero = _mm256_setzero_pd();
-    const __m256d inner = _mm256_set1_pd(static_cast<double>(g.inner));
-    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256 inner = _mm256_set1_ps(g.inner);
+    const __m256 half = _mm256_set1_ps(0.5f);
     for (std::int32_t k = 0; k < count; ++k) {
         const float fy = runs[k].fy;
         const std::int32_t x0 = runs[k].x0;
@@ -263,14 +271,10 @@ VESTRA_AVX2 void outline_avx2(const pixel::outline_geometry& g, float alpha_f,
                 to_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(ox_lo, ox_lo), oy2)),
                       _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(ox_hi, ox_hi), oy2)));
             const __m256 larger = _mm256_max_ps(fx, fy8);
-            const __m256d in_lo = _mm256_min_pd(low_pd(larger), zero);
-            const __m256d in_hi = _mm256_min_pd(high_pd(larger), zero);
-            const __m256 d =
-                to_ps(_mm256_sub_pd(_mm256_add_pd(in_lo, low_pd(outside)), inner),
-                      _mm256_sub_pd(_mm256_add_pd(in_hi, high_pd(outside)), inner));
+            const __m256 inside = _mm256_min_ps(larger, _mm256_setzero_ps());
+            const __m256 d = _mm256_sub_ps(_mm256_add_ps(inside, outside), inner);
             const __m256 band = _mm256_sub_ps(_mm256_andnot_ps(sign, d), half_width);
-            const __m256 cov =
-                to_ps(_mm256_sub_pd(half, low_pd(band)), _mm256_sub_pd(half, high_pd(band)));
+            const __m256 cov = _mm256_sub_ps(half, band);  // (float)(0.5 - (double)band)
             store_bytes8(alpha, clamp8(cov), row + i, n - i);
         }
     }
