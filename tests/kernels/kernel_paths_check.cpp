@@ -101,6 +101,17 @@ void reversed_x(std::uint8_t* base, std::int32_t w, std::int32_t, k::rgb_plane& 
     a = {last + 3, -4, std::ptrdiff_t{w} * 4};
 }
 
+// Planes whose bytes overlap: pixels 2 bytes apart with channels 1 apart, so a pixel's blue is the
+// next pixel's red and its alpha is its own green. Only the order of the stores decides the bytes.
+void overlapping_planes(std::uint8_t* base, std::int32_t w, std::int32_t, k::rgb_plane& rgb,
+                        k::alpha_plane& a) {
+    rgb = {base, 2, 2 * std::ptrdiff_t{w} + 1, 1};
+    a = {base + 1, 2, 2 * std::ptrdiff_t{w} + 1};
+}
+std::size_t overlapping_bytes(std::int32_t w, std::int32_t h) {
+    return (2 * std::size_t(w) + 1) * std::size_t(h) + 2;
+}
+
 const layout layouts[] = {
     {"pygame words", word_bytes<0>, word_planes<2, 3, 0, false>},
     {"words, red first", word_bytes<0>, word_planes<0, 3, 0, false>},
@@ -109,6 +120,7 @@ const layout layouts[] = {
     {"words, upside down", word_bytes<0>, word_planes<2, 3, 0, true>},
     {"separate planes", separate_bytes, separate_planes},
     {"x reversed", word_bytes<0>, reversed_x},
+    {"overlapping planes", overlapping_bytes, overlapping_planes},
 };
 
 void draw(const shape& s, const k::rgb_plane& rgb, const k::alpha_plane& a, bool reference) {

@@ -82,11 +82,36 @@ void draw_outlined_rounded_rect(const rgb_plane& rgb, const alpha_plane& alpha, 
 
 namespace {
 
-// Up to this many pixels the plain loop is faster than planning rows.
+// Up to this many pixels a plain loop is faster than planning rows.
 constexpr std::int64_t max_plain_pixels = 32;
 
 bool plain_is_faster(std::int32_t w, std::int32_t h) noexcept {
     return std::int64_t{w} * h <= max_plain_pixels;
+}
+
+// The plain loop for those few pixels: pixel (x, y) has the bytes of (w - 1 - x, y) and of
+// (x, h - 1 - y), whose axis offsets are the same bit for bit (the row kernels' fact 1), so one
+// quadrant's bytes are computed, by the reference's own per-pixel functions, and every pixel is
+// then stored in the reference's order (x-major within rows, red, green, blue, alpha), so that
+// views whose bytes overlap end the same as well.
+template <class Byte>
+void draw_few(const rgb_plane& rgb, const alpha_plane& alpha, std::int32_t w, std::int32_t h,
+              const paint& colour, Byte byte) noexcept {
+    const std::int32_t qw = (w + 1) / 2, qh = (h + 1) / 2;
+    std::uint8_t quadrant[max_plain_pixels];  // at most 16: ceil(w / 2) * ceil(h / 2)
+    for (std::int32_t y = 0; y < qh; ++y) {
+        for (std::int32_t x = 0; x < qw; ++x) quadrant[y * qw + x] = byte(x, y);
+    }
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::int32_t qy = y < qh ? y : h - 1 - y;
+        std::uint8_t* const rgb_row = rgb.data + y * rgb.stride_y;
+        std::uint8_t* const alpha_row = alpha.data + y * alpha.stride_y;
+        for (std::int32_t x = 0; x < w; ++x) {
+            const std::int32_t qx = x < qw ? x : w - 1 - x;
+            store_pixel(rgb_row + x * rgb.stride_x, rgb.stride_channel,
+                        alpha_row + x * alpha.stride_x, colour, quadrant[qy * qw + qx]);
+        }
+    }
 }
 
 }  // namespace
@@ -94,7 +119,15 @@ bool plain_is_faster(std::int32_t w, std::int32_t h) noexcept {
 void draw_filled_rounded_rect(const rgb_plane& rgb, const alpha_plane& alpha, std::int32_t w,
                               std::int32_t h, std::int32_t r, const paint& colour) noexcept {
     if (w <= 0 || h <= 0) return;
-    if (plain_is_faster(w, h) || !fast::draw_filled_rounded_rect(rgb, alpha, w, h, r, colour)) {
+    if (plain_is_faster(w, h)) {
+        const filled_geometry g = make_filled_geometry(w, h, r);
+        const float alpha_f = static_cast<float>(colour.alpha);
+        return draw_few(rgb, alpha, w, h, colour, [&](std::int32_t x, std::int32_t y) {
+            const double dx = filled_offset(x, g.cx, g.hx), dy = filled_offset(y, g.cy, g.hy);
+            return alpha_byte(alpha_f * filled_coverage(dx, dy, g));
+        });
+    }
+    if (!fast::draw_filled_rounded_rect(rgb, alpha, w, h, r, colour)) {
         reference::draw_filled_rounded_rect(rgb, alpha, w, h, r, colour);
     }
 }
@@ -103,7 +136,15 @@ void draw_outlined_rounded_rect(const rgb_plane& rgb, const alpha_plane& alpha, 
                                 std::int32_t h, std::int32_t r, float width,
                                 const paint& colour) noexcept {
     if (w <= 0 || h <= 0) return;
-    if (plain_is_faster(w, h) || !fast::draw_outlined_rounded_rect(rgb, alpha, w, h, r, width, colour)) {
+    if (plain_is_faster(w, h)) {
+        const outline_geometry g = make_outline_geometry(w, h, r, width);
+        const float alpha_f = static_cast<float>(colour.alpha);
+        return draw_few(rgb, alpha, w, h, colour, [&](std::int32_t x, std::int32_t y) {
+            const float dx = outline_offset(x, g.cx, g.hx), dy = outline_offset(y, g.cy, g.hy);
+            return alpha_byte(alpha_f * outline_coverage(dx, dy, g));
+        });
+    }
+    if (!fast::draw_outlined_rounded_rect(rgb, alpha, w, h, r, width, colour)) {
         reference::draw_outlined_rounded_rect(rgb, alpha, w, h, r, width, colour);
     }
 }
