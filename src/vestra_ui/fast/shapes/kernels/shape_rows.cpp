@@ -232,18 +232,24 @@ struct ramp_windows {
 // Whether windows' end bytes can decide the rest of their row (fact 6: no wrapping alpha).
 inline bool windows_decide(float alpha_f) noexcept { return alpha_f >= 1.0f && alpha_f <= 255.0f; }
 
-// Fact 6 for one row on its own: the bytes of its windows, then the rest of its falling half if
-// their end bytes decide it. False if they do not (or the alpha wraps).
+// out[x] for 0 <= x < m of one cap row fy on its own, m at most the columns' split: the bytes of
+// its windows, and the rest of its falling half where their end bytes decide it (fact 6); else,
+// or where the alpha wraps, its ramps walked (fact 4). `near` holds the ramps' ends of a nearby
+// row and becomes this row's.
 template <class Shape>
-bool cap_edges_in_windows(const Shape& shape, float fy, std::int32_t m, std::uint8_t* out,
-                          flat_edges& flats) noexcept {
-    if (!windows_decide(shape.alpha_f)) return false;
-    const ramp_windows windows = shape.windows(fy, m);
-    for (int k = 0; k < windows.count; ++k) {
-        const spans::row_run run{fy, windows.at[k].lo};
-        shape.spans(&run, 1, windows.at[k].hi - windows.at[k].lo, out + windows.at[k].lo, 0);
+void cap_edges(const Shape& shape, float fy, std::int32_t m, typename Shape::ramp_ends& near,
+               std::uint8_t* out, flat_edges& flats) noexcept {
+    flats.count = 0;
+    if (windows_decide(shape.alpha_f)) {
+        const ramp_windows windows = shape.windows(fy, m);
+        for (int k = 0; k < windows.count; ++k) {
+            const spans::row_run run{fy, windows.at[k].lo};
+            shape.spans(&run, 1, windows.at[k].hi - windows.at[k].lo, out + windows.at[k].lo, 0);
+        }
+        if (!paths::windows_refused() && shape.settle(windows, m, out, flats)) return;
+        flats.count = 0;
     }
-    return !paths::windows_refused() && shape.settle(windows, m, out, flats);
+    shape.walk_cap_edges(fy, m, near, out, flats);
 }
 
 struct filled_shape {
@@ -268,17 +274,6 @@ struct filled_shape {
     struct ramp_ends {
         std::int32_t rise = 0, full = 0;
     };
-
-    // out[x] for 0 <= x < m of the cap row fy, m at most the columns' split; `near` holds the
-    // ends of a nearby row and becomes this row's.
-    void cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out,
-                   flat_edges& flats) const noexcept {
-        flats.count = 0;
-        if (!cap_edges_in_windows(*this, fy, m, out, flats)) {
-            flats.count = 0;
-            walk_cap_edges(fy, m, near, out, flats);
-        }
-    }
 
     // The window of the cap row fy around its estimated ramp, within [0, m), never empty.
     ramp_windows windows(float fy, std::int32_t m) const noexcept {
@@ -345,15 +340,6 @@ struct outline_shape {
     struct ramp_ends {
         std::int32_t centre = 0, rise = 0, full = 0, fall = 0, clear = 0;
     };
-
-    void cap_edges(float fy, std::int32_t m, ramp_ends& near, std::uint8_t* out,
-                   flat_edges& flats) const noexcept {
-        flats.count = 0;
-        if (!cap_edges_in_windows(*this, fy, m, out, flats)) {
-            flats.count = 0;
-            walk_cap_edges(fy, m, near, out, flats);
-        }
-    }
 
     // Fact 6: a window around each estimated ramp, or one over both where they meet.
     ramp_windows windows(float fy, std::int32_t m) const noexcept {
@@ -603,7 +589,7 @@ private:
                 for (std::int32_t k = 0; k < c.cap_count; ++k) {
                     std::uint8_t* const row = edges + k * std::ptrdiff_t{w_};
                     c.cap_flats[k].bytes_needed = !copies_rows<Writer>;
-                    shape_.cap_edges(c.caps[k].fy, m, walk.ramps, row, c.cap_flats[k]);
+                    cap_edges(shape_, c.caps[k].fy, m, walk.ramps, row, c.cap_flats[k]);
                 }
             }
             // The pixel past the falling half, all rows in one call.
