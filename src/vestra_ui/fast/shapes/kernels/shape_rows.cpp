@@ -223,7 +223,10 @@ struct flat_edges {
 
 // The windows of a cap row's falling half whose bytes are computed exactly (fact 6): one around
 // the filled shape's ramp, one around each of the outline's two ramps or one over both where
-// they meet. In increasing x, apart, each non-empty and within [0, m).
+// they meet. In increasing x, apart, each non-empty and within [0, m). Each shape's `windows`
+// fills one in place, field by field: one built whole and copied is stored in narrow pieces and
+// loaded back in one wide one, which waits for the stores on processors that cannot forward
+// several stores to one load.
 struct ramp_windows {
     interval at[2];
     int count;
@@ -241,7 +244,8 @@ void cap_edges(const Shape& shape, float fy, std::int32_t m, typename Shape::ram
                std::uint8_t* out, flat_edges& flats) noexcept {
     flats.count = 0;
     if (windows_decide(shape.alpha_f)) {
-        const ramp_windows windows = shape.windows(fy, m);
+        ramp_windows windows;
+        shape.windows(fy, m, windows);
         for (int k = 0; k < windows.count; ++k) {
             const spans::row_run run{fy, windows.at[k].lo};
             shape.spans(&run, 1, windows.at[k].hi - windows.at[k].lo, out + windows.at[k].lo, 0);
@@ -276,12 +280,13 @@ struct filled_shape {
     };
 
     // The window of the cap row fy around its estimated ramp, within [0, m), never empty.
-    ramp_windows windows(float fy, std::int32_t m) const noexcept {
+    void windows(float fy, std::int32_t m, ramp_windows& out) const noexcept {
         const double start = static_cast<double>(g.cx) - static_cast<double>(g.hx);
         const double r = static_cast<double>(g.r);
         const std::int32_t p = estimated_index(start - reach(r + ramp_margin, fy) - 1.0, 0, m - 1);
-        const std::int32_t q = estimated_index(start - reach(r - ramp_margin, fy) + 2.0, p + 1, m);
-        return {{{p, q}, {}}, 1};
+        out.at[0].lo = p;
+        out.at[0].hi = estimated_index(start - reach(r - ramp_margin, fy) + 2.0, p + 1, m);
+        out.count = 1;
     }
 
     // With the window's bytes in out: 0 before it and alpha after it, if its end bytes show
@@ -342,7 +347,7 @@ struct outline_shape {
     };
 
     // Fact 6: a window around each estimated ramp, or one over both where they meet.
-    ramp_windows windows(float fy, std::int32_t m) const noexcept {
+    void windows(float fy, std::int32_t m, ramp_windows& out) const noexcept {
         const double start = static_cast<double>(g.cx) - static_cast<double>(g.hx);
         const double outer = static_cast<double>(g.inner) + static_cast<double>(g.half);
         const double inner = static_cast<double>(g.inner) - static_cast<double>(g.half);
@@ -354,11 +359,19 @@ struct outline_shape {
         };
         const std::int32_t p1 = low(outer, 0, m - 1);
         const std::int32_t q1 = high(outer, p1 + 1, m);
+        out.at[0].lo = p1;
         if (q1 < m - 1) {
             const std::int32_t p2 = low(inner, q1, m - 1);
-            if (p2 > q1) return {{{p1, q1}, {p2, high(inner, p2 + 1, m)}}, 2};
+            if (p2 > q1) {
+                out.at[0].hi = q1;
+                out.at[1].lo = p2;
+                out.at[1].hi = high(inner, p2 + 1, m);
+                out.count = 2;
+                return;
+            }
         }
-        return {{{p1, high(inner, q1, m)}, {}}, 1};
+        out.at[0].hi = high(inner, q1, m);
+        out.count = 1;
     }
 
     // With the windows' bytes in out: 0 before the first, alpha between two and 0 after the
@@ -628,13 +641,13 @@ private:
         std::int32_t n = 0;
         for (std::int32_t k = 0; k < c.cap_count; ++k) {
             const float fy = c.caps[k].fy;
-            windows[k] = shape_.windows(fy, m);
+            shape_.windows(fy, m, windows[k]);
             for (int j = 0; j < windows[k].count; ++j) {
-                const interval at = windows[k].at[j];
-                for (std::int32_t x = at.lo; x < at.hi; x += window_block) {
+                const std::int32_t lo = windows[k].at[j].lo, hi = windows[k].at[j].hi;
+                for (std::int32_t x = lo; x < hi; x += window_block) {
                     if (n == max_window_blocks) return false;
                     const std::int32_t x0 =
-                        std::max(std::min({x, at.hi - window_block, w_ - window_block}), 0);
+                        std::max(std::min({x, hi - window_block, w_ - window_block}), 0);
                     runs[n] = {fy, x0};
                     places[n] = k * w_ + x0;
                     ++n;
