@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -25,13 +26,13 @@ inline pixel_word* twin_of(pixel_word* p, std::ptrdiff_t twin) noexcept {
     return reinterpret_cast<pixel_word*>(reinterpret_cast<std::uint8_t*>(p) + twin);
 }
 
-// The word that holds byte value v at byte offset i, on any byte order.
+// The word that holds byte value v at byte offset i (0 to 3), on either byte order. Built by a
+// shift, not through a byte array: a word loaded right after a byte was stored into it waits
+// for the store on processors that cannot forward a narrow store to a wider load.
 std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
-    std::uint8_t bytes[4] = {0, 0, 0, 0};
-    bytes[offset] = v;
-    std::uint32_t word;
-    std::memcpy(&word, bytes, 4);
-    return word;
+    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+    const unsigned byte = std::endian::native == std::endian::little ? offset : 3 - offset;
+    return std::uint32_t{v} << (8 * byte);
 }
 
 // words[0, n) = word. Runs of at least `string_words` use the string store, which fills whole
@@ -72,7 +73,17 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
         return;
     }
 #endif
-    for (; p < last; p += 32) std::memcpy(p, &value, 32);
+    // Four blocks a turn, then the one to three left: a loop of one store a turn runs at about
+    // two thirds of the stores' own rate on some processors (its compare and branch per block).
+    for (; p + 96 < last; p += 128) {
+        std::memcpy(p, &value, 32);
+        std::memcpy(p + 32, &value, 32);
+        std::memcpy(p + 64, &value, 32);
+        std::memcpy(p + 96, &value, 32);
+    }
+    if (p < last) std::memcpy(p, &value, 32);
+    if (p + 32 < last) std::memcpy(p + 32, &value, 32);
+    if (p + 64 < last) std::memcpy(p + 64, &value, 32);
     std::memcpy(last, &value, 32);
 }
 
@@ -297,18 +308,18 @@ template <class Widen>
 
 // Rows 1 to n - 1 of contiguous rows (row k at first + k * w) become copies of row 0, already
 // written, whose words in [lo, hi) are all equal. A few rows at a time are filled whole with the
-// run word by one string store, and then their words outside [lo, hi) are copied from row 0
-// while still in the first-level cache: one string store start-up per block of rows, not one per
-// row, and no word of row 0 is converted again.
+// run word by one fill (a string store where runs of string_words take one), and then their
+// words outside [lo, hi) are copied from row 0 while still in the first-level cache: one fill's
+// start-up per block of rows, not one per row, and no word of row 0 is converted again.
 [[gnu::always_inline]] inline void repeat_row(pixel_word* const first, std::int32_t n,
-                                              std::int32_t lo, std::int32_t hi,
-                                              std::int32_t w) noexcept {
+                                              std::int32_t lo, std::int32_t hi, std::int32_t w,
+                                              std::int32_t string_words) noexcept {
     constexpr std::int32_t block_words = 4096;  // 16 KiB
     const std::int32_t block_rows = std::max<std::int32_t>(1, block_words / w);
     for (std::int32_t y = 1; y < n; y += block_rows) {
         const std::int32_t rows = std::min(block_rows, n - y);
         pixel_word* const block = first + std::ptrdiff_t{y} * w;
-        if (hi > lo) fill_words(block, rows * w, first[lo], long_run_words);
+        if (hi > lo) fill_words(block, rows * w, first[lo], string_words);
         for (std::int32_t k = 0; k < rows; ++k) {
             pixel_word* const out = block + std::ptrdiff_t{k} * w;
             for (std::int32_t x = 0; x < lo; ++x) out[x] = first[x];
@@ -318,8 +329,8 @@ template <class Widen>
 }
 
 void repeat_row_baseline(pixel_word* first, std::int32_t n, std::int32_t lo, std::int32_t hi,
-                         std::int32_t w) noexcept {
-    repeat_row(first, n, lo, hi, w);
+                         std::int32_t w, std::int32_t string_words) noexcept {
+    repeat_row(first, n, lo, hi, w, string_words);
 }
 
 void write_words_baseline(pixel_word* out, std::ptrdiff_t twin, const row_alpha& row,
@@ -342,8 +353,9 @@ void write_words_baseline(pixel_word* out, std::ptrdiff_t twin, const row_alpha&
 }
 
 [[gnu::target("avx2")]] void repeat_row_avx2(pixel_word* first, std::int32_t n, std::int32_t lo,
-                                             std::int32_t hi, std::int32_t w) noexcept {
-    repeat_row(first, n, lo, hi, w);
+                                             std::int32_t hi, std::int32_t w,
+                                             std::int32_t string_words) noexcept {
+    repeat_row(first, n, lo, hi, w, string_words);
 }
 #endif
 
@@ -379,6 +391,22 @@ std::size_t last_level_cache_bytes() noexcept {
         return l3 > 0 ? std::min(static_cast<std::size_t>(l3), most) : most;
     }();
     return bytes;
+}
+
+// Whether the processor has fast string stores (ERMS): without them a string store writes
+// fresh memory no faster than vector stores and starts up slower (measured on one such
+// processor at 640x480: per row 1.3-1.45x the time of vector stores, over the whole surface
+// 1.15x), so it is never used.
+bool fast_string_stores() noexcept {
+#if defined(__x86_64__)
+    static const bool fast = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & (1u << 9)) != 0;
+    }();
+    return fast;
+#else
+    return false;
+#endif
 }
 
 // The cache of one core (its second level), where a surface that fits is written back and forth
@@ -463,10 +491,13 @@ void word_rows::write_equal(std::int32_t y0, std::int32_t y1, const row_alpha& r
         return;
     }
     pixel_word* const first = reinterpret_cast<pixel_word*>(origin + y0 * pitch);
+    // Blocks of rows are long runs wherever string stores are used at all.
+    const std::int32_t block_string_words =
+        string_words == never_string_words ? never_string_words : long_run_words;
 #if defined(__x86_64__)
-    if (wide) return repeat_row_avx2(first, y1 - y0, row.lo, row.hi, w);
+    if (wide) return repeat_row_avx2(first, y1 - y0, row.lo, row.hi, w, block_string_words);
 #endif
-    repeat_row_baseline(first, y1 - y0, row.lo, row.hi, w);
+    repeat_row_baseline(first, y1 - y0, row.lo, row.hi, w, block_string_words);
 }
 
 std::optional<word_rows> find_word_rows(const rgb_plane& rgb, const alpha_plane& alpha,
@@ -505,7 +536,11 @@ std::optional<word_rows> find_word_rows(const rgb_plane& rgb, const alpha_plane&
     rows.streaming = span * static_cast<std::size_t>(h) > last_level_cache_bytes() && w >= 8 &&
                      w <= max_streamed_words;
 #endif
-    if (span * static_cast<std::size_t>(h) > core_cache_bytes()) rows.string_words = long_run_words;
+    if (!fast_string_stores()) {
+        rows.string_words = never_string_words;
+    } else if (span * static_cast<std::size_t>(h) > core_cache_bytes()) {
+        rows.string_words = long_run_words;
+    }
     rows.colour = word_with_byte(static_cast<unsigned>(offsets[0]), colour.red) |
                   word_with_byte(static_cast<unsigned>(offsets[1]), colour.green) |
                   word_with_byte(static_cast<unsigned>(offsets[2]), colour.blue);

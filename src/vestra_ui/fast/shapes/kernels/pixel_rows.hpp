@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "shape_kernels.hpp"
@@ -14,6 +15,8 @@ namespace vestra::kernels::rows {
 // outgrows a core's cache; a row narrower than this has no such run, and is as cheap to copy as
 // to write.
 constexpr std::int32_t long_run_words = 256;
+// No run is this long: a writer's string_words where string stores are not used.
+constexpr std::int32_t never_string_words = std::numeric_limits<std::int32_t>::max();
 
 // Stretches of a row's left edge, x in [lo, hi), whose bytes are all `byte` (edges[x] holds them
 // too): a writer may store them as runs of one word rather than widen them byte by byte.
@@ -53,7 +56,8 @@ struct word_rows {
     // small as 32 KiB.
     std::uint32_t* made = nullptr;
     // Runs of at least this many equal words are stored with the string store: the long runs
-    // where the surface outgrows the core's cache, else only runs of many rows.
+    // where the surface outgrows the core's cache, else only runs of many rows; none where the
+    // processor's string stores are slow (never_string_words).
     std::int32_t string_words = 4096;
 
     void write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept;
