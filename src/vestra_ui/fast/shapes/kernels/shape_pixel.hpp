@@ -66,9 +66,8 @@ inline double filled_offset(std::int32_t i, float centre, float half_extent) noe
     return std::fmax(static_cast<double>(axis_offset(i, centre, half_extent)), 0.0);
 }
 
-inline float filled_coverage(double dx, double dy, const filled_geometry& g) noexcept {
-    // Squares of widened singles are exact in double, so pow(d, 2.0) and d * d agree.
-    const double s = dx * dx + dy * dy;
+// The coverage from s = dx * dx + dy * dy.
+inline float filled_coverage_of_square(double s, const filled_geometry& g) noexcept {
     // The distance is rounded to single before r is taken off: rounding later moves bytes.
     const float dist = static_cast<float>(std::sqrt(s));
     const float t = dist - g.r;
@@ -79,6 +78,25 @@ inline float filled_coverage(double dx, double dy, const filled_geometry& g) noe
         coverage = 1.0f;
     }
     return coverage;
+}
+
+// Squares s past which the coverage is known without the root, for r below 2^23 (r +- 1/2
+// exact in single): s >= (r + 1/2)^2 gives coverage 0, s <= (r - 1/2)^2 coverage 1. Every step
+// is monotone and the bounds are exact at each: sqrt(s) >= r + 1/2 in double and then in single
+// (both hold r + 1/2 exactly), so t = dist - r >= 1/2 and 0.5 - t <= 0, clamped (or already)
+// +0; likewise dist <= r - 1/2 gives 0.5 - t >= 1, clamped (or already) 1.
+struct filled_square_bounds {
+    double clear, full;
+};
+
+inline filled_square_bounds filled_bounds(const filled_geometry& g) noexcept {
+    const double r = static_cast<double>(g.r);
+    return {(r + 0.5) * (r + 0.5), (r - 0.5) * (r - 0.5)};
+}
+
+inline float filled_coverage(double dx, double dy, const filled_geometry& g) noexcept {
+    // Squares of widened singles are exact in double, so pow(d, 2.0) and d * d agree.
+    return filled_coverage_of_square(dx * dx + dy * dy, g);
 }
 
 // --- outline --------------------------------------------------------------------------------

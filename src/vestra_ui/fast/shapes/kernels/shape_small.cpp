@@ -7,7 +7,9 @@
 //    ceil(n / 2) exactly), so each "first index with offset <= limit" is a binary search.
 //  - A cap row (fy > 0) of either shape has one byte for all x with fx <= 0 (fact 3): pixels
 //    x < lo are computed, the one at lo gives the rest of the half.
-//  - Filled: every band row (fy <= 0) is the same row (fact 3): it is computed once.
+//  - Filled: every band row (fy <= 0) is the same row (fact 3): it is computed once. Of the
+//    computed pixels, only those whose dx * dx + dy * dy lies between the bounds of
+//    filled_bounds (shape_pixel.hpp) take the root; the others' coverage is 0 or 1.
 //  - Outline band rows: a pixel with fx > fy has the byte of the template row (the band row of
 //    least fy, which on the quadrant is its last row, qh - 1); one with fx <= fy has the byte of
 //    any pixel of its row with fx <= fy (fact 3). So the template row is computed like a cap
@@ -21,6 +23,7 @@
 #include "shape_small.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -198,13 +201,22 @@ void store_rows_in_blocks(const Blocks& blocks, const rows::word_rows& out, cons
             continue;
         }
         for (std::int32_t x = 0; x < lo; x += 8) blocks.widened(at(x), in + x);
-        // The run's inner blocks on 32-byte boundaries: a block across two cache lines is two
-        // stores.
+        // The run's inner blocks on 32-byte boundaries (a block across two cache lines is two
+        // stores), four a turn: a loop of one store a turn runs at about two thirds of the
+        // stores' own rate on some processors.
         const auto run = blocks.run(in[lo]);
         std::uint8_t* const end = at(hi - 8);
         Blocks::store(at(lo), run);
         std::uint8_t* p = at(lo) + (32 - (reinterpret_cast<std::uintptr_t>(at(lo)) & 31));
-        for (; p < end; p += 32) Blocks::store(p, run);
+        for (; p + 96 < end; p += 128) {
+            Blocks::store(p, run);
+            Blocks::store(p + 32, run);
+            Blocks::store(p + 64, run);
+            Blocks::store(p + 96, run);
+        }
+        if (p < end) Blocks::store(p, run);
+        if (p + 32 < end) Blocks::store(p + 32, run);
+        if (p + 64 < end) Blocks::store(p + 64, run);
         Blocks::store(end, run);
         for (std::int32_t x = w - 8; x + 8 > hi; x -= 8) blocks.widened(at(x), in + x);
     }
@@ -234,6 +246,67 @@ void store_rows(const rows::word_rows& out, const byte_rows& bytes, std::int32_t
 #endif
     store_rows_scalar(out, bytes, w, h);
 }
+
+// The filled quadrant's computed bytes, x in [0, n) of each of `count` rows (row k at
+// out + k * stride, its offset runs[k].fy): as spans::filled gives them, but only the pixels
+// whose square lies between the bounds of filled_bounds take the root. Along a row the square
+// falls (weakly) as x rises (dx does), so its coverage-0 pixels are a prefix and its
+// coverage-1 pixels a suffix, each as long as the count of its squares past the bound. The
+// pixels between, of all rows, are computed together: a few blocks in all where computing
+// whole rows takes one or more blocks a row. A row's bytes are stored 8 at a time, up to 7
+// past n (the rows of bytes have room, and complete_row stores over them).
+void filled_edges(const pixel::filled_geometry& g, float alpha_f, const spans::row_run* runs,
+                  std::int32_t count, std::int32_t n, std::uint8_t* out,
+                  std::int32_t stride) noexcept {
+    constexpr std::int32_t max_columns = 64;
+    if (n > max_columns) return spans::filled(g, alpha_f, runs, count, n, out, stride);
+    double across[max_columns];  // dx * dx of each column
+    for (std::int32_t x = 0; x < n; ++x) {
+        // fmax(fx, 0) without the library call: fx is finite here, and the sign of a zero is
+        // lost in its square.
+        const float fx = pixel::axis_offset(x, g.cx, g.hx);
+        const double dx = fx > 0.0f ? static_cast<double>(fx) : 0.0;
+        across[x] = dx * dx;
+    }
+    const pixel::filled_square_bounds bounds = pixel::filled_bounds(g);
+    const std::uint64_t clear = pixel::alpha_byte(alpha_f * 0.0f) * std::uint64_t{0x0101010101010101};
+    const std::uint64_t full = pixel::alpha_byte(alpha_f * 1.0f) * std::uint64_t{0x0101010101010101};
+    // The pending pixels: their squares (padded to whole blocks) and where their bytes go, in
+    // batches of 32 (radii from about 20 up fill more than one).
+    constexpr std::int32_t batch = 32;
+    double squares[batch + 7];
+    std::int32_t places[batch];
+    std::uint8_t bytes[batch + 7];
+    std::int32_t pending = 0;
+    const auto flush = [&] {
+        const std::int32_t padded = (pending + 7) & ~7;
+        for (std::int32_t i = pending; i < padded; ++i) squares[i] = 0.0;
+        spans::filled_squares(g, alpha_f, squares, pending, bytes);
+        for (std::int32_t i = 0; i < pending; ++i) out[places[i]] = bytes[i];
+        pending = 0;
+    };
+    for (std::int32_t k = 0; k < count; ++k) {
+        const double dy = runs[k].fy > 0.0f ? static_cast<double>(runs[k].fy) : 0.0;
+        const double down = dy * dy;
+        std::int32_t a = 0, b = n;  // coverage 0 before a, 1 from b
+        for (std::int32_t x = 0; x < n; ++x) {
+            const double square = across[x] + down;
+            a += square >= bounds.clear;
+            b -= square <= bounds.full;
+        }
+        std::uint8_t* const row = out + std::ptrdiff_t{k} * stride;
+        for (std::int32_t x = 0; x < b; x += 8) std::memcpy(row + x, &clear, 8);
+        for (std::int32_t x = b; x < n; x += 8) std::memcpy(row + x, &full, 8);
+        for (std::int32_t x = a; x < b; ++x) {
+            if (pending == batch) flush();
+            squares[pending] = across[x] + down;
+            places[pending] = k * stride + x;
+            ++pending;
+        }
+    }
+    flush();
+}
+
 }  // namespace
 
 bool fits(std::int32_t w, std::int32_t h, std::int32_t r) noexcept {
@@ -253,7 +326,7 @@ void draw_filled(const pixel::filled_geometry& g, float alpha_f, const rows::wor
     runs[0] = {};  // only runs[0, count) are read; this quiets the uninitialised-use check
     for (std::int32_t k = 0; k < count; ++k) runs[k] = {pixel::axis_offset(k, g.cy, g.hy), 0};
     alignas(16) std::uint8_t bytes[buffer_bytes];
-    spans::filled(g, alpha_f, runs, count, std::min(lo + 1, qw), bytes, stride);
+    filled_edges(g, alpha_f, runs, count, std::min(lo + 1, qw), bytes, stride);
     std::int32_t los[max_rows];
     for (std::int32_t k = 0; k < count; ++k) {
         complete_row(bytes + std::ptrdiff_t{k} * stride, w, lo);

@@ -53,6 +53,13 @@ void filled_scalar(const pixel::filled_geometry& g, float fy, float alpha_f, std
     }
 }
 
+void filled_squares_scalar(const pixel::filled_geometry& g, float alpha_f, const double* squares,
+                           std::int32_t n, std::uint8_t* out) noexcept {
+    for (std::int32_t i = 0; i < n; ++i) {
+        out[i] = alpha_byte(alpha_f * pixel::filled_coverage_of_square(squares[i], g));
+    }
+}
+
 void outline_scalar(const pixel::outline_geometry& g, float fy, float alpha_f, std::int32_t x0,
                     std::int32_t n, std::uint8_t* out) noexcept {
     for (std::int32_t i = 0; i < n; ++i) {
@@ -166,6 +173,17 @@ void filled_sse2(const pixel::filled_geometry& g, float alpha_f, const row_run* 
     }
 }
 
+void filled_squares_sse2(const pixel::filled_geometry& g, float alpha_f, const double* squares,
+                         std::int32_t n, std::uint8_t* out) noexcept {
+    const __m128 r = _mm_set1_ps(g.r), alpha = _mm_set1_ps(alpha_f), half = _mm_set1_ps(0.5f);
+    for (std::int64_t i = 0; i < n; i += 4) {
+        const __m128 dist = to_ps(_mm_sqrt_pd(_mm_loadu_pd(squares + i)),
+                                  _mm_sqrt_pd(_mm_loadu_pd(squares + i + 2)));
+        const __m128 cov = _mm_sub_ps(half, _mm_sub_ps(dist, r));
+        store_bytes4(alpha, clamp4(cov), out + i, n - i);
+    }
+}
+
 void outline_sse2(const pixel::outline_geometry& g, float alpha_f, const row_run* runs,
                   std::int32_t count, std::int32_t n, std::uint8_t* out,
                   std::ptrdiff_t stride) noexcept {
@@ -245,6 +263,19 @@ VESTRA_AVX2 void filled_avx2(const pixel::filled_geometry& g, float alpha_f, con
     }
 }
 
+VESTRA_AVX2 void filled_squares_avx2(const pixel::filled_geometry& g, float alpha_f,
+                                     const double* squares, std::int32_t n,
+                                     std::uint8_t* out) noexcept {
+    const __m256 r = _mm256_set1_ps(g.r), alpha = _mm256_set1_ps(alpha_f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    for (std::int64_t i = 0; i < n; i += 8) {
+        const __m256 dist = to_ps(_mm256_sqrt_pd(_mm256_loadu_pd(squares + i)),
+                                  _mm256_sqrt_pd(_mm256_loadu_pd(squares + i + 4)));
+        const __m256 cov = _mm256_sub_ps(half, _mm256_sub_ps(dist, r));
+        store_bytes8(alpha, clamp8(cov), out + i, n - i);
+    }
+}
+
 VESTRA_AVX2 void outline_avx2(const pixel::outline_geometry& g, float alpha_f,
                               const row_run* runs, std::int32_t count, std::int32_t n,
                               std::uint8_t* out, std::ptrdiff_t stride) noexcept {
@@ -300,6 +331,18 @@ void filled(const pixel::filled_geometry& g, float alpha_f, const row_run* runs,
             for (std::int32_t k = 0; k < count; ++k) {
                 filled_scalar(g, runs[k].fy, alpha_f, runs[k].x0, n, out + k * stride);
             }
+    }
+}
+
+void filled_squares(const pixel::filled_geometry& g, float alpha_f, const double* squares,
+                    std::int32_t n, std::uint8_t* out) noexcept {
+    if (n <= 0) return;
+    switch (paths::chosen()) {
+#ifdef VESTRA_SPANS_X86
+        case paths::vector_set::avx2: return filled_squares_avx2(g, alpha_f, squares, n, out);
+        case paths::vector_set::sse2: return filled_squares_sse2(g, alpha_f, squares, n, out);
+#endif
+        default: return filled_squares_scalar(g, alpha_f, squares, n, out);
     }
 }
 

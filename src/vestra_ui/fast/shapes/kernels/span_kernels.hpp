@@ -25,6 +25,12 @@ struct row_run {
 void filled(const pixel::filled_geometry& g, float alpha_f, const row_run* runs,
             std::int32_t count, std::int32_t n, std::uint8_t* out, std::ptrdiff_t stride) noexcept;
 
+// out[i] = alpha_byte(alpha_f * filled_coverage_of_square(squares[i], g)) for 0 <= i < n: any
+// pixels, given by their dx * dx + dy * dy. `squares` holds a whole number of blocks of 8 (the
+// lanes past n are read, not stored).
+void filled_squares(const pixel::filled_geometry& g, float alpha_f, const double* squares,
+                    std::int32_t n, std::uint8_t* out) noexcept;
+
 // out[k * stride + i] = alpha_byte(alpha_f * outline_coverage(fx(x), fy, g)), likewise.
 // Only for finite geometry and finite offsets (the row kernels' condition): the vector maximum
 // differs from fmaxf when its second operand is NaN.
