@@ -44,8 +44,16 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
 // value): a block that crosses a cache line costs two stores, and a string store that starts
 // off a line runs slower. Runs shorter than a block are stored word by word.
 [[gnu::always_inline]] inline void fill_words(pixel_word* words, std::int32_t n,
-                                              std::uint32_t word,
-                                              std::int32_t string_words) noexcept {
+                                              std::uint32_t word, std::int32_t string_words,
+                                              std::ptrdiff_t twin = 0) noexcept {
+    // With a twin (words `twin` bytes on get the same words): one pass over both where the twin
+    // lies a whole number of blocks away, so that both are on the same boundaries.
+    const bool both = twin != 0 && twin % 32 == 0 && n >= 8 && n < string_words;
+    if (twin != 0 && !both) {
+        fill_words(words, n, word, string_words);
+        fill_words(twin_of(words, twin), n, word, string_words);
+        return;
+    }
     if (n < 8) {
         if (n >= 4) {
             // Two blocks of four words, overlapping.
@@ -63,7 +71,11 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
     const block value = block{} + word;
     std::uint8_t* const first = reinterpret_cast<std::uint8_t*>(words);
     std::uint8_t* const last = first + std::size_t(n) * 4 - 32;
-    std::memcpy(first, &value, 32);
+    const auto put = [&](std::uint8_t* at) {
+        std::memcpy(at, &value, 32);
+        if (both) std::memcpy(at + twin, &value, 32);
+    };
+    put(first);
     const std::size_t skip = (0 - reinterpret_cast<std::uintptr_t>(first)) & 28;
     std::uint8_t* p = first + skip;
 #if defined(__x86_64__)
@@ -76,15 +88,15 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
     // Four blocks a turn, then the one to three left: a loop of one store a turn runs at about
     // two thirds of the stores' own rate on some processors (its compare and branch per block).
     for (; p + 96 < last; p += 128) {
-        std::memcpy(p, &value, 32);
-        std::memcpy(p + 32, &value, 32);
-        std::memcpy(p + 64, &value, 32);
-        std::memcpy(p + 96, &value, 32);
+        put(p);
+        put(p + 32);
+        put(p + 64);
+        put(p + 96);
     }
-    if (p < last) std::memcpy(p, &value, 32);
-    if (p + 32 < last) std::memcpy(p + 32, &value, 32);
-    if (p + 64 < last) std::memcpy(p + 64, &value, 32);
-    std::memcpy(last, &value, 32);
+    if (p < last) put(p);
+    if (p + 32 < last) put(p + 32);
+    if (p + 64 < last) put(p + 64);
+    put(last);
 }
 
 // Blocks of words from alpha bytes: `eight` stores the words of from[0, 8) at to[0, 8), `four`
@@ -261,8 +273,7 @@ template <class Widen>
     const std::int32_t lo = row.lo, hi = row.hi;
     const auto word = [&](std::uint8_t v) { return c | (static_cast<std::uint32_t>(v) << shift); };
     const auto fill = [&](pixel_word* at, std::int32_t n, std::uint32_t value) {
-        fill_words(at, n, value, string_words);
-        if (twin != 0) fill_words(twin_of(at, twin), n, value, string_words);
+        fill_words(at, n, value, string_words, twin);
     };
     // The left edge as pieces: widened from the edge bytes, or flat.
     struct piece {
