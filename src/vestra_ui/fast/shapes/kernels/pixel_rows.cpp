@@ -71,7 +71,9 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
     const block value = block{} + word;
     std::uint8_t* const first = reinterpret_cast<std::uint8_t*>(words);
     std::uint8_t* const last = first + std::size_t(n) * 4 - 32;
-    const auto put = [&](std::uint8_t* at) {
+    // Inlined whatever the size of the writer it lands in: a call per block would cost
+    // several times the store.
+    const auto put = [&](std::uint8_t* at) __attribute__((always_inline)) {
         std::memcpy(at, &value, 32);
         if (both) std::memcpy(at + twin, &value, 32);
     };
