@@ -35,11 +35,10 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
     return std::uint32_t{v} << (8 * byte);
 }
 
-// words[0, n) = word. Runs of at least `string_words` use the string store, which fills whole
-// cache lines without first reading them (as memset does for large sizes) and so writes fresh
-// surface memory about a quarter faster than vector stores; shorter runs of a block or more are
-// vector blocks. Either
-// way from a 32-byte boundary (kept at the words' own phase, so that every store starts on a
+// words[0, n) = word. Runs of at least `string_words` use the string store, which on processors
+// with fast string stores fills whole cache lines without first reading them (as memset does for
+// large sizes) and so writes fresh surface memory about a quarter faster than vector stores;
+// shorter runs of a block or more are vector blocks. Either way from a 32-byte boundary (kept at the words' own phase, so that every store starts on a
 // word), with one unaligned block before it and one at the end (over words stored with the same
 // value): a block that crosses a cache line costs two stores, and a string store that starts
 // off a line runs slower. Runs shorter than a block are stored word by word.
