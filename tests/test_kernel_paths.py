@@ -3,7 +3,8 @@
 The module picks its vector set from the processor, so on an AVX2 machine its SSE2 spans run
 only for row tails and its scalar spans never; the reference kernel that runs after a refused
 scratch allocation never runs at all, nor does the walk over a ramp whose window's estimate
-missed. A test build of the kernel sources lets the C++ driver
+missed, and on a processor without fast string stores the row writers' string stores never run.
+A test build of the kernel sources lets the C++ driver
 `tests/kernels/kernel_paths_check.cpp` pick each path itself and compare every byte it writes
 with the reference kernels' (see the driver for its shapes and layouts). The runs start
 together and are collected one per test.
@@ -20,7 +21,7 @@ from kernel_build import build, compiler_env
 from process_table import started
 
 DRIVER = Path(__file__).resolve().parent / "kernels" / "kernel_paths_check.cpp"
-PATHS = ["scalar", "sse2", "avx2", "refused", "walked"]
+PATHS = ["scalar", "sse2", "avx2", "refused", "walked", "strings"]
 UNAVAILABLE = 77
 
 

@@ -6,7 +6,8 @@
 // row kernels' scratch allocation fails, so shapes wider than the stack scratch (128 pixels) run
 // the reference kernel in place of the fast one; or `walked`: no ramp window settles its row, so
 // every row whose window bytes are computed walks its ramps afterwards, as where an estimate
-// misses. The driver draws a table of shapes and EXAMPLES random ones
+// misses; or `strings`: the row writers use string stores for long runs on any processor, as
+// they do only on those with fast ones. The driver draws a table of shapes and EXAMPLES random ones
 // (fixed seed) into several memory layouts, each once by the public entry and once by the
 // reference into a second buffer of the same layout, both prefilled with the same junk, and
 // compares all bytes, those between the pixels included. Exit status 0: all equal; 1: a
@@ -246,7 +247,7 @@ bool cpu_has(k::paths::vector_set set) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s scalar|sse2|avx2|refused|walked [EXAMPLES]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s scalar|sse2|avx2|refused|walked|strings [EXAMPLES]\n", argv[0]);
         return 2;
     }
     const std::string path = argv[1];
@@ -255,7 +256,7 @@ int main(int argc, char** argv) {
     vector_set set = vector_set::scalar;
     if (path == "sse2") set = vector_set::sse2;
     else if (path == "avx2") set = vector_set::avx2;
-    else if (path == "refused" || path == "walked") {
+    else if (path == "refused" || path == "walked" || path == "strings") {
         set = cpu_has(vector_set::avx2) ? vector_set::avx2 : vector_set::sse2;
     }
     else if (path != "scalar") return 2;
@@ -267,6 +268,7 @@ int main(int argc, char** argv) {
     const bool refused = path == "refused";
     k::paths::refuse_scratch(refused);
     k::paths::refuse_windows(path == "walked");
+    k::paths::force_strings(path == "strings");
 
     // The choice must reach the row kernels: a refused allocation makes them decline a row too
     // wide for the stack scratch, and only such a row.
@@ -299,6 +301,10 @@ int main(int argc, char** argv) {
     }
     if (path == "walked" && k::paths::windows_refusals() == 0) {
         std::printf("DIFFERENT: no ramp window was refused\n");
+        return 1;
+    }
+    if (path == "strings" && k::paths::string_stores() == 0) {
+        std::printf("DIFFERENT: no string store was made\n");
         return 1;
     }
     std::printf("%s: %ld drawings of %zu shapes equal to the reference\n", path.c_str(), compared,

@@ -19,6 +19,8 @@ std::atomic<vector_set> chosen_set{
 std::atomic<bool> refused{false};
 std::atomic<bool> windows_off{false};
 std::atomic<long> refusals{0};
+std::atomic<bool> strings_on{false};
+std::atomic<long> strings_made{0};
 
 }  // namespace
 
@@ -33,6 +35,10 @@ bool windows_refused() noexcept {
 }
 void refuse_windows(bool refuse) noexcept { windows_off.store(refuse, std::memory_order_relaxed); }
 long windows_refusals() noexcept { return refusals.load(std::memory_order_relaxed); }
+bool strings_forced() noexcept { return strings_on.load(std::memory_order_relaxed); }
+void force_strings(bool force) noexcept { strings_on.store(force, std::memory_order_relaxed); }
+void string_store_made() noexcept { strings_made.fetch_add(1, std::memory_order_relaxed); }
+long string_stores() noexcept { return strings_made.load(std::memory_order_relaxed); }
 
 }  // namespace vestra::kernels::paths
 

@@ -1,6 +1,7 @@
 // Which code path the kernels take: the vector instruction set of the spans and row writers,
-// whether the row kernels' scratch allocation succeeds, and whether their ramp windows settle
-// rows (else every ramp is walked, as where a window's estimate misses).
+// whether the row kernels' scratch allocation succeeds, whether their ramp windows settle
+// rows (else every ramp is walked, as where a window's estimate misses), and whether the row
+// writers use string stores where the processor's are slow (they never do in the module).
 //
 // The module asks the processor and nothing else: it has no setting. A test build of the
 // kernel sources (VESTRA_KERNEL_TEST_PATHS defined, never in the module's build) lets a test
@@ -24,18 +25,25 @@ inline vector_set chosen() noexcept {
 
 inline bool scratch_refused() noexcept { return false; }
 inline bool windows_refused() noexcept { return false; }
+inline bool strings_forced() noexcept { return false; }
+inline void string_store_made() noexcept {}
 
 #else
 
 vector_set chosen() noexcept;
 bool scratch_refused() noexcept;
 bool windows_refused() noexcept;
+bool strings_forced() noexcept;
+void string_store_made() noexcept;
 // For the test driver only: the set to use (one the processor has), whether the scratch
-// allocation fails, and whether windows are refused; how many times one was.
+// allocation fails, whether windows are refused, and whether string stores are used on any
+// processor; how many times a window was refused, and how many string stores were made.
 void choose(vector_set set) noexcept;
 void refuse_scratch(bool refuse) noexcept;
 void refuse_windows(bool refuse) noexcept;
 long windows_refusals() noexcept;
+void force_strings(bool force) noexcept;
+long string_stores() noexcept;
 
 #endif
 

@@ -81,6 +81,7 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
     std::uint8_t* p = first + skip;
 #if defined(__x86_64__)
     if (n >= string_words) {
+        paths::string_store_made();
         std::size_t count = static_cast<std::size_t>(last + 32 - p) / 4;
         asm volatile("rep stosl" : "+D"(p), "+c"(count) : "a"(word) : "memory");
         return;
@@ -548,7 +549,7 @@ std::optional<word_rows> find_word_rows(const rgb_plane& rgb, const alpha_plane&
     rows.streaming = span * static_cast<std::size_t>(h) > last_level_cache_bytes() && w >= 8 &&
                      w <= max_streamed_words;
 #endif
-    if (!fast_string_stores()) {
+    if (!fast_string_stores() && !paths::strings_forced()) {
         rows.string_words = never_string_words;
     } else if (span * static_cast<std::size_t>(h) > core_cache_bytes()) {
         rows.string_words = long_run_words;
