@@ -247,13 +247,15 @@ void store_rows(const rows::word_rows& out, const byte_rows& bytes, std::int32_t
 }
 
 // The filled quadrant's computed bytes, x in [0, n) of each of `count` rows (row k at
-// out + k * stride, its offset runs[k].fy): as spans::filled gives them, but only the pixels
-// whose square lies between the bounds of filled_bounds take the root. Along a row the square
-// falls (weakly) as x rises (dx does), so its coverage-0 pixels are a prefix and its
-// coverage-1 pixels a suffix, each as long as the count of its squares past the bound. The
-// pixels between, of all rows, are computed together: a few blocks in all where computing
-// whole rows takes one or more blocks a row. A row's bytes are stored 8 at a time, up to 7
-// past n (the rows of bytes have room, and complete_row stores over them).
+// out + k * stride, its offset runs[k].fy, the rows top down so that fy falls): as spans::filled
+// gives them, but only the pixels whose square lies between the bounds of filled_bounds take
+// the root. Along a row the square falls (weakly) as x rises (dx does), so its coverage-0
+// pixels are a prefix and its coverage-1 pixels a suffix. Every square also falls (weakly) from
+// one row to the next (dy does, and a rounded sum is monotone in each term), so neither end
+// moves right: each is walked left from the row above's, a few steps over all rows in place of
+// a test of every pixel. The pixels between, of all rows, are computed together: a few blocks
+// in all where computing whole rows takes one or more blocks a row. A row's bytes are stored 8
+// at a time, up to 7 past n (the rows of bytes have room, and complete_row stores over them).
 void filled_edges(const pixel::filled_geometry& g, float alpha_f, const spans::row_run* runs,
                   std::int32_t count, std::int32_t n, std::uint8_t* out,
                   std::int32_t stride) noexcept {
@@ -284,15 +286,12 @@ void filled_edges(const pixel::filled_geometry& g, float alpha_f, const spans::r
         for (std::int32_t i = 0; i < pending; ++i) out[places[i]] = bytes[i];
         pending = 0;
     };
+    std::int32_t a = n, b = n;  // coverage 0 before a, 1 from b
     for (std::int32_t k = 0; k < count; ++k) {
         const double dy = runs[k].fy > 0.0f ? static_cast<double>(runs[k].fy) : 0.0;
         const double down = dy * dy;
-        std::int32_t a = 0, b = n;  // coverage 0 before a, 1 from b
-        for (std::int32_t x = 0; x < n; ++x) {
-            const double square = across[x] + down;
-            a += square >= bounds.clear;
-            b -= square <= bounds.full;
-        }
+        while (a > 0 && across[a - 1] + down < bounds.clear) --a;
+        while (b > 0 && across[b - 1] + down <= bounds.full) --b;
         std::uint8_t* const row = out + std::ptrdiff_t{k} * stride;
         for (std::int32_t x = 0; x < b; x += 8) std::memcpy(row + x, &clear, 8);
         for (std::int32_t x = b; x < n; x += 8) std::memcpy(row + x, &full, 8);
