@@ -42,12 +42,10 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
 // the words' own phase, so that every store starts on a word), with one unaligned block before
 // it and one at the end (over words stored with the same value): a block that crosses a cache
 // line costs two stores, and a string store that starts off a line runs slower. Runs shorter
-// than a block are stored word by word. With `both`, the words `twin` bytes on get the same
-// words in the same pass (fill_words says where).
-template <bool both>
+// than a block are stored word by word.
 [[gnu::always_inline]] inline void fill_words_once(pixel_word* words, std::int32_t n,
-                                                   std::uint32_t word, std::int32_t string_words,
-                                                   std::ptrdiff_t twin) noexcept {
+                                                   std::uint32_t word,
+                                                   std::int32_t string_words) noexcept {
     if (n < 8) {
         if (n >= 4) {
             // Two blocks of four words, overlapping.
@@ -55,16 +53,9 @@ template <bool both>
             const quarter value = quarter{} + word;
             std::memcpy(words, &value, 16);
             std::memcpy(words + (n - 4), &value, 16);
-            if constexpr (both) {
-                std::memcpy(twin_of(words, twin), &value, 16);
-                std::memcpy(twin_of(words + (n - 4), twin), &value, 16);
-            }
             return;
         }
-        for (std::int32_t x = 0; x < n; ++x) {
-            words[x] = word;
-            if constexpr (both) *twin_of(words + x, twin) = word;
-        }
+        for (std::int32_t x = 0; x < n; ++x) words[x] = word;
         return;
     }
     // A generic vector: one 32-byte store where the caller is compiled for AVX2, two otherwise.
@@ -76,13 +67,12 @@ template <bool both>
     // several times the store.
     const auto put = [&](std::uint8_t* at) __attribute__((always_inline)) {
         std::memcpy(at, &value, 32);
-        if constexpr (both) std::memcpy(at + twin, &value, 32);
     };
     put(first);
     const std::size_t skip = (0 - reinterpret_cast<std::uintptr_t>(first)) & 28;
     std::uint8_t* p = first + skip;
 #if defined(__x86_64__)
-    if (!both && n >= string_words) {
+    if (n >= string_words) {
         paths::string_store_made();
         std::size_t count = static_cast<std::size_t>(last + 32 - p) / 4;
         asm volatile("rep stosl" : "+D"(p), "+c"(count) : "a"(word) : "memory");
@@ -103,17 +93,14 @@ template <bool both>
     put(last);
 }
 
-// With a twin (not 0), the words `twin` bytes on get the same words: in one pass over both where
-// the twin lies a whole number of blocks away, so that both are on the same boundaries, and
-// where no string store is due; else one after the other.
+// With a twin (not 0), the words `twin` bytes on get the same words, after these. Not in one
+// pass over both, block by block: at 640x480 that took 1.1-1.45x as long on one processor, and
+// saved under a tenth on another.
 [[gnu::always_inline]] inline void fill_words(pixel_word* words, std::int32_t n,
                                               std::uint32_t word, std::int32_t string_words,
                                               std::ptrdiff_t twin = 0) noexcept {
-    if (twin != 0 && twin % 32 == 0 && n >= 8 && n < string_words) {
-        return fill_words_once<true>(words, n, word, string_words, twin);
-    }
-    fill_words_once<false>(words, n, word, string_words, 0);
-    if (twin != 0) fill_words_once<false>(twin_of(words, twin), n, word, string_words, 0);
+    fill_words_once(words, n, word, string_words);
+    if (twin != 0) fill_words_once(twin_of(words, twin), n, word, string_words);
 }
 
 // Blocks of words from alpha bytes: `eight` stores the words of from[0, 8) at to[0, 8), `four`
@@ -277,8 +264,8 @@ template <class Widen>
 
 // One row of words: flat pieces as word fills, the others widened from their edge bytes (the
 // mirrored right edge reversed), for whichever instruction set the caller is compiled for. With
-// a twin (not 0), the row `twin` bytes on gets the same words in the same pass: the pieces are
-// worked out and the edge bytes widened once for both.
+// a twin (not 0), the row `twin` bytes on gets the same words: the pieces are worked out and
+// the edge bytes widened once for both (each fill runs over one row, then the other).
 template <class Widen>
 [[gnu::always_inline]] inline void write_words(const Widen& widen, pixel_word* const out,
                                                std::ptrdiff_t twin, const row_alpha& row,
