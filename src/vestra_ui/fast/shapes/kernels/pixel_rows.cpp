@@ -43,9 +43,9 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
 // it and one at the end (over words stored with the same value): a block that crosses a cache
 // line costs two stores, and a string store that starts off a line runs slower. Runs shorter
 // than a block are stored word by word.
-[[gnu::always_inline]] inline void fill_words_once(pixel_word* words, std::int32_t n,
-                                                   std::uint32_t word,
-                                                   std::int32_t string_words) noexcept {
+[[gnu::always_inline]] inline void fill_words(pixel_word* words, std::int32_t n,
+                                              std::uint32_t word,
+                                              std::int32_t string_words) noexcept {
     if (n < 8) {
         if (n >= 4) {
             // Two blocks of four words, overlapping.
@@ -91,16 +91,6 @@ std::uint32_t word_with_byte(unsigned offset, std::uint8_t v) noexcept {
     if (p + 32 < last) put(p + 32);
     if (p + 64 < last) put(p + 64);
     put(last);
-}
-
-// With a twin (not 0), the words `twin` bytes on get the same words, after these. Not in one
-// pass over both, block by block: at 640x480 that took 1.1-1.45x as long on one processor, and
-// saved under a tenth on another.
-[[gnu::always_inline]] inline void fill_words(pixel_word* words, std::int32_t n,
-                                              std::uint32_t word, std::int32_t string_words,
-                                              std::ptrdiff_t twin = 0) noexcept {
-    fill_words_once(words, n, word, string_words);
-    if (twin != 0) fill_words_once(twin_of(words, twin), n, word, string_words);
 }
 
 // Blocks of words from alpha bytes: `eight` stores the words of from[0, 8) at to[0, 8), `four`
@@ -264,8 +254,8 @@ template <class Widen>
 
 // One row of words: flat pieces as word fills, the others widened from their edge bytes (the
 // mirrored right edge reversed), for whichever instruction set the caller is compiled for. With
-// a twin (not 0), the row `twin` bytes on gets the same words: the pieces are worked out and
-// the edge bytes widened once for both (each fill runs over one row, then the other).
+// a twin (not 0), the row `twin` bytes on gets the same words in the same pass: the pieces are
+// worked out and the edge bytes widened once for both.
 template <class Widen>
 [[gnu::always_inline]] inline void write_words(const Widen& widen, pixel_word* const out,
                                                std::ptrdiff_t twin, const row_alpha& row,
@@ -276,8 +266,12 @@ template <class Widen>
     const std::uint8_t* const edges = row.edges;
     const std::int32_t lo = row.lo, hi = row.hi;
     const auto word = [&](std::uint8_t v) { return c | (static_cast<std::uint32_t>(v) << shift); };
+    // A run is filled in one row and then in the twin. Not in one pass over both, block by
+    // block: at 640x480 that took 1.1-1.45x as long on one processor, and saved under a tenth
+    // on another.
     const auto fill = [&](pixel_word* at, std::int32_t n, std::uint32_t value) {
-        fill_words(at, n, value, string_words, twin);
+        fill_words(at, n, value, string_words);
+        if (twin != 0) fill_words(twin_of(at, twin), n, value, string_words);
     };
     // The left edge as pieces: widened from the edge bytes, or flat.
     struct piece {
