@@ -32,6 +32,7 @@
 
 #include "kernel_paths.hpp"
 #include "span_kernels.hpp"
+#include "word_fill.hpp"
 
 namespace vestra::kernels::small {
 
@@ -54,7 +55,7 @@ constexpr std::int32_t long_run = 16;
 constexpr std::int64_t max_pixels = 16384;
 constexpr std::int32_t max_radius = 32;
 
-using pixel_word = std::uint32_t __attribute__((may_alias, aligned(1)));
+using rows::pixel_word;
 
 // The first i in [0, n) whose offset is at most `limit`, else n; offsets fall on [0, n).
 std::int32_t first_at_most(std::int32_t n, float centre, float half_extent, float limit) noexcept {
@@ -129,7 +130,7 @@ void store_rows_scalar(const rows::word_rows& out, const byte_rows& bytes, std::
     }
 }
 
-// Blocks of 8 words: widened from 8 bytes of a row of bytes, or one word 8 times.
+// Blocks of 8 words widened from 8 bytes of a row of bytes.
 #if defined(__x86_64__)
 struct sse2_blocks {
     __m128i colour, shift;
@@ -145,16 +146,6 @@ struct sse2_blocks {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to), lo);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), hi);
     }
-    struct word {
-        __m128i v;
-    };
-    word run(std::uint8_t byte) const noexcept {
-        return {_mm_or_si128(colour, _mm_sll_epi32(_mm_set1_epi32(byte), shift))};
-    }
-    static void store(std::uint8_t* to, word w) noexcept {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), w.v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), w.v);
-    }
 };
 
 struct avx2_blocks {
@@ -168,22 +159,13 @@ struct avx2_blocks {
         const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_or_si256(colour, _mm256_sll_epi32(b, shift)));
     }
-    struct word {
-        __m256i v;
-    };
-    [[gnu::target("avx2")]] word run(std::uint8_t byte) const noexcept {
-        return {_mm256_or_si256(colour, _mm256_sll_epi32(_mm256_set1_epi32(byte), shift))};
-    }
-    [[gnu::target("avx2")]] static void store(std::uint8_t* to, word w) noexcept {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), w.v);
-    }
 };
 #endif
 
-// Every row: a row whose run is at least two blocks long has the run stored as its word and
-// only its edges widened (a block of edge bytes may reach into the run: the row of bytes holds
-// the run's byte there too); a shorter run is widened with the rest. Inlined whole (flatten)
-// into a function of the blocks' instruction set.
+// Every row: a row whose run is at least two blocks long has the run stored as its word (the
+// row writers' fill_words) and only its edges widened (a block of edge bytes may reach into the
+// run: the row of bytes holds the run's byte there too); a shorter run is widened with the
+// rest. Inlined whole (flatten) into a function of the blocks' instruction set.
 template <class Blocks>
 void store_rows_in_blocks(const Blocks& blocks, const rows::word_rows& out, const byte_rows& bytes,
                           std::int32_t w, std::int32_t h) noexcept {
@@ -200,23 +182,8 @@ void store_rows_in_blocks(const Blocks& blocks, const rows::word_rows& out, cons
             continue;
         }
         for (std::int32_t x = 0; x < lo; x += 8) blocks.widened(at(x), in + x);
-        // The run's inner blocks on 32-byte boundaries (a block across two cache lines is two
-        // stores), four a turn: a loop of one store a turn runs at about two thirds of the
-        // stores' own rate on some processors.
-        const auto run = blocks.run(in[lo]);
-        std::uint8_t* const end = at(hi - 8);
-        Blocks::store(at(lo), run);
-        std::uint8_t* p = at(lo) + (32 - (reinterpret_cast<std::uintptr_t>(at(lo)) & 31));
-        for (; p + 96 < end; p += 128) {
-            Blocks::store(p, run);
-            Blocks::store(p + 32, run);
-            Blocks::store(p + 64, run);
-            Blocks::store(p + 96, run);
-        }
-        if (p < end) Blocks::store(p, run);
-        if (p + 32 < end) Blocks::store(p + 32, run);
-        if (p + 64 < end) Blocks::store(p + 64, run);
-        Blocks::store(end, run);
+        const std::uint32_t run = out.colour | (static_cast<std::uint32_t>(in[lo]) << out.alpha_shift);
+        rows::fill_words(reinterpret_cast<pixel_word*>(at(lo)), hi - lo, run, rows::never_string_words);
         for (std::int32_t x = w - 8; x + 8 > hi; x -= 8) blocks.widened(at(x), in + x);
     }
 }
