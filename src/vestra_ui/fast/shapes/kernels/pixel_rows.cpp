@@ -205,54 +205,45 @@ template <class Widen>
     // Locals, not members: the word stores may alias anything, and would force reloads.
     const std::uint8_t* const edges = row.edges;
     const std::int32_t lo = row.lo, hi = row.hi;
-    const auto word = [&](std::uint8_t v) { return c | (static_cast<std::uint32_t>(v) << shift); };
     // A run is filled in one row and then in the twin. Not in one pass over both, block by
     // block: at 640x480 that took 1.1-1.45x as long on one processor, and saved under a tenth
     // on another.
-    const auto fill = [&](pixel_word* at, std::int32_t n, std::uint32_t value) {
+    const auto fill = [&](pixel_word* at, std::int32_t n, std::uint8_t byte) {
+        const std::uint32_t value = c | (static_cast<std::uint32_t>(byte) << shift);
         fill_words(at, n, value, string_words);
         if (twin != 0) fill_words(twin_of(at, twin), n, value, string_words);
     };
-    // The left edge as pieces: widened from the edge bytes, or flat.
-    struct piece {
-        std::int32_t lo, hi;
-        bool flat;
-        std::uint8_t byte;
-    } pieces[2 * max_flat_stretches + 1];
-    int count = 0;
+    // The left edge's pieces in increasing x: widened from the edge bytes, or flat. Found again
+    // in decreasing x for the mirrored right edge, not kept in a list: a list is stores between
+    // the row's, which slow them on some processors.
     std::int32_t x = 0;
     for (int k = 0; k < row.flat_count; ++k) {
         const std::int32_t f_lo = std::max(row.flats[k].lo, x);
         const std::int32_t f_hi = std::min(row.flats[k].hi, lo);
         if (f_lo >= f_hi) continue;
-        if (f_lo > x) pieces[count++] = {x, f_lo, false, 0};
-        pieces[count++] = {f_lo, f_hi, true, row.flats[k].byte};
+        if (f_lo > x) widen_words(widen, out, twin, edges, x, f_lo, c, shift);
+        fill(out + f_lo, f_hi - f_lo, row.flats[k].byte);
         x = f_hi;
     }
-    if (lo > x) pieces[count++] = {x, lo, false, 0};
-    for (int k = 0; k < count; ++k) {
-        const piece& p = pieces[k];
-        if (p.flat) {
-            fill(out + p.lo, p.hi - p.lo, word(p.byte));
-        } else {
-            widen_words(widen, out, twin, edges, p.lo, p.hi, c, shift);
-        }
-    }
-    if (hi > lo) fill(out + lo, hi - lo, word(row.run));
-    if (row.mirrored) {
-        // The left pieces in reverse, widened again from the edge bytes: reading back the
-        // words just written would wait for stores still on their way to the cache.
-        for (int k = count - 1; k >= 0; --k) {
-            const piece& p = pieces[k];
-            if (p.flat) {
-                fill(out + (w - p.hi), p.hi - p.lo, word(p.byte));
-            } else {
-                widen_words_mirrored(widen, out, twin, edges, w, p.lo, p.hi, c, shift);
-            }
-        }
-    } else {
+    if (lo > x) widen_words(widen, out, twin, edges, x, lo, c, shift);
+    if (hi > lo) fill(out + lo, hi - lo, row.run);
+    if (!row.mirrored) {
         widen_words(widen, out, twin, edges, hi, w, c, shift);
+        return;
     }
+    // The same pieces mirrored, last first, widened again from the edge bytes: reading back the
+    // words just written would wait for stores still on their way to the cache. The flats are
+    // apart and in increasing x, so each one's start is where the forward pass found it.
+    x = lo;
+    for (int k = row.flat_count - 1; k >= 0; --k) {
+        const std::int32_t f_lo = row.flats[k].lo;
+        const std::int32_t f_hi = std::min(row.flats[k].hi, lo);
+        if (f_lo >= f_hi) continue;
+        if (f_hi < x) widen_words_mirrored(widen, out, twin, edges, w, f_hi, x, c, shift);
+        fill(out + (w - f_hi), f_hi - f_lo, row.flats[k].byte);
+        x = f_lo;
+    }
+    if (x > 0) widen_words_mirrored(widen, out, twin, edges, w, 0, x, c, shift);
 }
 
 // Rows 1 to n - 1 of contiguous rows (row k at first + k * w) become copies of row 0, already
