@@ -250,7 +250,10 @@ template <class Widen>
 // written, whose words in [lo, hi) are all equal. A few rows at a time are filled whole with the
 // run word by one fill (a string store where runs of string_words take one), and then their
 // words outside [lo, hi) are copied from row 0 while still in the first-level cache: one fill's
-// start-up per block of rows, not one per row, and no word of row 0 is converted again.
+// start-up per block of rows, not one per row, and no word of row 0 is converted again. The
+// copies are blocks of four words, which may reach into the run (any word of row 0 is the
+// copy's): word by word, the few words of a narrow edge took a fifth longer in one build of the
+// same loop than in another, by where its code happened to lie.
 [[gnu::always_inline]] inline void repeat_row(pixel_word* const first, std::int32_t n,
                                               std::int32_t lo, std::int32_t hi, std::int32_t w,
                                               std::int32_t string_words) noexcept {
@@ -262,8 +265,16 @@ template <class Widen>
         if (hi > lo) fill_words(block, rows * w, first[lo], string_words);
         for (std::int32_t k = 0; k < rows; ++k) {
             pixel_word* const out = block + std::ptrdiff_t{k} * w;
-            for (std::int32_t x = 0; x < lo; ++x) out[x] = first[x];
-            for (std::int32_t x = std::max(hi, lo); x < w; ++x) out[x] = first[x];
+            if (w < 4) {
+                for (std::int32_t x = 0; x < w; ++x) out[x] = first[x];
+                continue;
+            }
+            const auto copy = [&](std::int32_t x) {
+                const std::int32_t at = std::min(x, w - 4);
+                std::memcpy(out + at, first + at, 16);
+            };
+            for (std::int32_t x = 0; x < lo; x += 4) copy(x);
+            for (std::int32_t x = std::max(hi, lo); x < w; x += 4) copy(x);
         }
     }
 }
