@@ -252,8 +252,9 @@ template <class Widen>
 // words outside [lo, hi) are copied from row 0 while still in the first-level cache: one fill's
 // start-up per block of rows, not one per row, and no word of row 0 is converted again. The
 // copies are blocks of four words, which may reach into the run (any word of row 0 is the
-// copy's): word by word, the few words of a narrow edge took a fifth longer in one build of the
-// same loop than in another, by where its code happened to lie.
+// copy's). Word by word, a narrow edge's few words cost more than the row's fill (64x4096
+// outline r2, on one processor: 2.35x a memset's time, 1.30x in blocks) and varied by a fifth
+// with where the loop's code happened to lie.
 [[gnu::always_inline]] inline void repeat_row(pixel_word* const first, std::int32_t n,
                                               std::int32_t lo, std::int32_t hi, std::int32_t w,
                                               std::int32_t string_words) noexcept {
