@@ -195,13 +195,14 @@ template <class Widen>
 // One row of words: flat pieces as word fills, the others widened from their edge bytes (the
 // mirrored right edge reversed), for whichever instruction set the caller is compiled for. With
 // a twin (not 0), the row `twin` bytes on gets the same words in the same pass: the pieces are
-// worked out and the edge bytes widened once for both.
+// worked out and the edge bytes widened once for both. Flat pieces and a run of byte `kept`
+// (0 to 255), whose words the rows already hold, are not stored again.
 template <class Widen>
 [[gnu::always_inline]] inline void write_words(const Widen& widen, pixel_word* const out,
                                                std::ptrdiff_t twin, const row_alpha& row,
                                                std::int32_t w, std::uint32_t c,
-                                               unsigned shift,
-                                               std::int32_t string_words) noexcept {
+                                               unsigned shift, std::int32_t string_words,
+                                               int kept = -1) noexcept {
     // Locals, not members: the word stores may alias anything, and would force reloads.
     const std::uint8_t* const edges = row.edges;
     const std::int32_t lo = row.lo, hi = row.hi;
@@ -209,6 +210,7 @@ template <class Widen>
     // block: at 640x480 that took 1.1-1.45x as long on one processor, and saved under a tenth
     // on another.
     const auto fill = [&](pixel_word* at, std::int32_t n, std::uint8_t byte) {
+        if (byte == kept) return;
         const std::uint32_t value = c | (static_cast<std::uint32_t>(byte) << shift);
         fill_words(at, n, value, string_words);
         if (twin != 0) fill_words(twin_of(at, twin), n, value, string_words);
@@ -255,10 +257,11 @@ template <class Widen>
 // copy's). Word by word, a narrow edge's few words cost more than the row's fill (64x4096
 // outline r2, on one processor: 2.35x a memset's time, 1.30x in blocks) and varied by a fifth
 // with where the loop's code happened to lie.
+constexpr std::int32_t block_words = 4096;  // 16 KiB
+
 [[gnu::always_inline]] inline void repeat_row(pixel_word* const first, std::int32_t n,
                                               std::int32_t lo, std::int32_t hi, std::int32_t w,
                                               std::int32_t string_words) noexcept {
-    constexpr std::int32_t block_words = 4096;  // 16 KiB
     const std::int32_t block_rows = std::max<std::int32_t>(1, block_words / w);
     for (std::int32_t y = 1; y < n; y += block_rows) {
         const std::int32_t rows = std::min(block_rows, n - y);
@@ -285,6 +288,50 @@ void repeat_row_baseline(pixel_word* first, std::int32_t n, std::int32_t lo, std
     repeat_row(first, n, lo, hi, w, string_words);
 }
 
+// The byte of most of a row's words, of its run and its flats, and how many words it holds.
+struct common_byte {
+    std::uint8_t byte;
+    std::int64_t words;
+};
+
+common_byte most_common_byte(const row_alpha& row) noexcept {
+    common_byte best{row.run, row.hi > row.lo ? row.hi - row.lo : 0};
+    for (int f = 0; f < row.flat_count; ++f) {
+        const std::int32_t length = std::min(row.flats[f].hi, row.lo) - row.flats[f].lo;
+        const std::int64_t words = row.mirrored ? 2 * std::int64_t{length} : length;
+        if (words > best.words) best = {row.flats[f].byte, words};
+    }
+    return best;
+}
+
+// Rows next to each other in memory, rows[k] at first + k * step words (step w, or -w for rows
+// going up), as one block: filled first with the word of `byte` by one string store, then each
+// row's other words stored over it while the block is still in the first-level cache. The
+// string store writes whole cache lines without reading them, as memset does; a row's runs
+// each stored on their own take longer (at 640x480 and 1920x1080, on one processor: outline
+// caps 5-10% less time this way, filled ones about the same).
+template <class Widen>
+[[gnu::always_inline]] inline void prefilled_rows(const Widen& widen, pixel_word* const first,
+                                                  std::ptrdiff_t step, const paired_row* rows,
+                                                  int n, std::int32_t w, std::uint32_t c,
+                                                  unsigned shift, std::uint8_t byte) noexcept {
+    pixel_word* const lowest = step > 0 ? first : first + (n - 1) * step;
+    fill_words(lowest, n * w, c | (static_cast<std::uint32_t>(byte) << shift), 0);
+    for (int k = 0; k < n; ++k) {
+        write_words(widen, first + k * step, 0, rows[k].row, w, c, shift, never_string_words, byte);
+    }
+}
+
+void prefilled_rows_baseline(pixel_word* first, std::ptrdiff_t step, const paired_row* rows,
+                             int n, std::int32_t w, std::uint32_t c, unsigned shift,
+                             std::uint8_t byte) noexcept {
+#if defined(__x86_64__)
+    prefilled_rows(sse2_widen{c, shift}, first, step, rows, n, w, c, shift, byte);
+#else
+    prefilled_rows(generic_widen{c, shift}, first, step, rows, n, w, c, shift, byte);
+#endif
+}
+
 void write_words_baseline(pixel_word* out, std::ptrdiff_t twin, const row_alpha& row,
                           std::int32_t w, std::uint32_t c, unsigned shift,
                           std::int32_t string_words) noexcept {
@@ -308,6 +355,15 @@ void write_words_baseline(pixel_word* out, std::ptrdiff_t twin, const row_alpha&
                                              std::int32_t hi, std::int32_t w,
                                              std::int32_t string_words) noexcept {
     repeat_row(first, n, lo, hi, w, string_words);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] void prefilled_rows_avx2(pixel_word* first,
+                                                              std::ptrdiff_t step,
+                                                              const paired_row* rows, int n,
+                                                              std::int32_t w, std::uint32_t c,
+                                                              unsigned shift,
+                                                              std::uint8_t byte) noexcept {
+    prefilled_rows(avx2_widen{c, shift}, first, step, rows, n, w, c, shift, byte);
 }
 #endif
 
@@ -395,6 +451,37 @@ void word_rows::write_pair(std::int32_t y, std::int32_t twin, const row_alpha& r
     if (wide) return write_words_avx2(out, apart, row, w, colour, alpha_shift, string_words);
 #endif
     write_words_baseline(out, apart, row, w, colour, alpha_shift, string_words);
+}
+
+void word_rows::write_pairs(const paired_row* rows, int n, std::int32_t w) const noexcept {
+    const int block_rows = std::max(1, block_words / w);
+    const auto prefilled = [&](std::int32_t y, std::ptrdiff_t step, const paired_row* from,
+                               int count, std::uint8_t byte) {
+        pixel_word* const first = reinterpret_cast<pixel_word*>(origin + y * pitch);
+#if defined(__x86_64__)
+        if (wide) return prefilled_rows_avx2(first, step, from, count, w, colour, alpha_shift, byte);
+#endif
+        prefilled_rows_baseline(first, step, from, count, w, colour, alpha_shift, byte);
+    };
+    int i = 0;
+    while (i < n) {
+        const paired_row& r = rows[i];
+        if (!blocks || r.twin <= r.y) {
+            write_pair(r.y, r.twin, r.row, w);
+            ++i;
+            continue;
+        }
+        int j = i + 1;
+        while (j < n && j - i < block_rows && rows[j].y == rows[j - 1].y + 1 &&
+               rows[j].twin == rows[j - 1].twin - 1 && rows[j].twin > rows[j].y) {
+            ++j;
+        }
+        // The first row's byte for the block: its rows lie next to each other in the shape.
+        const std::uint8_t byte = most_common_byte(r.row).byte;
+        prefilled(r.y, w, rows + i, j - i, byte);
+        prefilled(r.twin, -std::ptrdiff_t{w}, rows + i, j - i, byte);
+        i = j;
+    }
 }
 
 void word_rows::finish() const noexcept {
@@ -493,6 +580,11 @@ std::optional<word_rows> find_word_rows(const rgb_plane& rgb, const alpha_plane&
     } else if (span * static_cast<std::size_t>(h) > core_cache_bytes()) {
         rows.string_words = long_run_words;
     }
+    // Blocks: measured on one processor, a pill of 400x300 (0.4 of its core's cache) took a
+    // tenth longer as blocks, and one of 640x480 (0.9 of it) up to a tenth less.
+    rows.blocks = !rows.streaming && pitch == std::ptrdiff_t{4} * w && w >= 8 &&
+                  rows.string_words != never_string_words &&
+                  span * static_cast<std::size_t>(h) > core_cache_bytes() / 2;
     rows.colour = word_with_byte(static_cast<unsigned>(offsets[0]), colour.red) |
                   word_with_byte(static_cast<unsigned>(offsets[1]), colour.green) |
                   word_with_byte(static_cast<unsigned>(offsets[2]), colour.blue);

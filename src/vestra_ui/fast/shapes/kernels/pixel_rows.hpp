@@ -38,6 +38,12 @@ struct row_alpha {
     int flat_count = 0;
 };
 
+// Row y, and row twin if that is another, become `row`.
+struct paired_row {
+    std::int32_t y, twin;
+    row_alpha row;
+};
+
 // The usual 32-bit pixel: the three colour bytes and the alpha byte of a pixel lie in one
 // 4-byte word, words 4 bytes apart along x, rows `pitch` bytes apart and not overlapping.
 // Every pixel is then one store of the colour word with the alpha byte put in place.
@@ -59,11 +65,18 @@ struct word_rows {
     // where the surface outgrows the core's cache, else only runs of many rows; none where the
     // processor's string stores are slow (never_string_words).
     std::int32_t string_words = 4096;
+    // Rows one after another in memory are best written a block of them at a time (string
+    // stores are used, and the surface is more than half a core's cache): the row kernel then
+    // gives its cap rows to write_pairs in runs.
+    bool blocks = false;
 
     void write(std::int32_t y, const row_alpha& row, std::int32_t w) const noexcept;
     // Rows y and twin (another row, or y itself) both become `row`, in one pass.
     void write_pair(std::int32_t y, std::int32_t twin, const row_alpha& row,
                     std::int32_t w) const noexcept;
+    // Each of rows[0, n) in turn as write_pair, the same bytes; where `blocks`, a run of rows
+    // one after another whose twins are one after another too is two blocks.
+    void write_pairs(const paired_row* rows, int n, std::int32_t w) const noexcept;
     // Row `to` becomes a copy of row `from`, already written, whose words in [lo, hi) are all
     // equal: a long run of them is stored, not copied (nothing of it is read), the rest copied.
     void copy(std::int32_t from, std::int32_t to, std::int32_t lo, std::int32_t hi,

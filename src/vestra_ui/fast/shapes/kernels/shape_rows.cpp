@@ -684,12 +684,24 @@ private:
             std::int32_t y0 = 0, y1 = 0;
             rows::row_alpha row{};
         } equal;
+        // Cap rows with their mirrors, gathered where the writer takes rows next to each
+        // other in memory as blocks.
+        constexpr int most_pairs = 16;
+        rows::paired_row pairs[most_pairs];
+        int pair_count = 0;
+        const auto flush_pairs = [&] {
+            if constexpr (copies_rows<Writer>) {
+                if (pair_count > 0) out_.write_pairs(pairs, pair_count, w_);
+            }
+            pair_count = 0;
+        };
         const auto flush = [&] {
             if (equal.y1 > equal.y0) out_.write_equal(equal.y0, equal.y1, equal.row, w_);
             equal.y0 = equal.y1;
         };
         for (std::int32_t y = y0; y < y1; ++y) {
             const planned_row& row = c.plan[y - y0];
+            if (row.what != planned_row::cap) flush_pairs();
             if (row.what == planned_row::band) {
                 const std::uint8_t run = row.run.empty() ? 0 : c.band_bytes[row.slot];
                 const rows::row_alpha bytes = band.widen(
@@ -712,7 +724,13 @@ private:
                 add_flats(bytes, c.cap_flats[row.slot]);
                 if constexpr (copies_rows<Writer>) {
                     const bool mirrored = h_ <= max_mirrored_extent && h_ - 1 - y > y;
-                    out_.write_pair(y, mirrored ? h_ - 1 - y : y, bytes, w_);
+                    const std::int32_t twin = mirrored ? h_ - 1 - y : y;
+                    if (!out_.blocks) {
+                        out_.write_pair(y, twin, bytes, w_);
+                    } else {
+                        pairs[pair_count++] = {y, twin, bytes};
+                        if (pair_count == most_pairs) flush_pairs();
+                    }
                 } else {
                     out_.write(y, bytes, w_);
                 }
@@ -720,6 +738,7 @@ private:
                 if (row.what == planned_row::copy) out_.copy(row.slot, y, row.run.lo, row.run.hi, w_);
             }
         }
+        flush_pairs();
         flush();
     }
 
