@@ -65,11 +65,13 @@ int main(int argc, char** argv) {
     for (const bench_case& c : cases) {
         if (quick && std::int64_t{c.w} * c.h > 1920 * 1080) continue;
         const std::size_t bytes = std::size_t(c.w) * std::size_t(c.h) * 4;
-        std::vector<std::uint8_t> memory(bytes, 1);
-        const k::rgb_plane rgb{memory.data() + 2, 4, std::ptrdiff_t{c.w} * 4, -1};
-        const k::alpha_plane alpha{memory.data() + 3, 4, std::ptrdiff_t{c.w} * 4};
+        // Pixels from a 64-byte boundary, as a pygame surface's are.
+        std::vector<std::uint8_t> memory(bytes + 64, 1);
+        std::uint8_t* const data =
+            memory.data() + ((64 - reinterpret_cast<std::uintptr_t>(memory.data()) % 64) % 64);
+        const k::rgb_plane rgb{data + 2, 4, std::ptrdiff_t{c.w} * 4, -1};
+        const k::alpha_plane alpha{data + 3, 4, std::ptrdiff_t{c.w} * 4};
         const std::int32_t r = k::effective_radius(c.w, c.h, c.radius);
-        std::uint8_t* const data = memory.data();
         const auto fill = [&] {
             std::memset(data, 0x5A, bytes);
             asm volatile("" : : "r"(data) : "memory");
