@@ -248,6 +248,10 @@ template <class Widen>
     if (x > 0) widen_words_mirrored(widen, out, twin, edges, w, 0, x, c, shift);
 }
 
+// Rows filled at once by one store: 16 KiB, which the first-level cache holds while the rows'
+// other words are stored over them.
+constexpr std::int32_t block_words = 4096;
+
 // Rows 1 to n - 1 of contiguous rows (row k at first + k * w) become copies of row 0, already
 // written, whose words in [lo, hi) are all equal. A few rows at a time are filled whole with the
 // run word by one fill (a string store where runs of string_words take one), and then their
@@ -257,8 +261,6 @@ template <class Widen>
 // copy's). Word by word, a narrow edge's few words cost more than the row's fill (64x4096
 // outline r2, on one processor: 2.35x a memset's time, 1.30x in blocks) and varied by a fifth
 // with where the loop's code happened to lie.
-constexpr std::int32_t block_words = 4096;  // 16 KiB
-
 [[gnu::always_inline]] inline void repeat_row(pixel_word* const first, std::int32_t n,
                                               std::int32_t lo, std::int32_t hi, std::int32_t w,
                                               std::int32_t string_words) noexcept {
@@ -288,20 +290,19 @@ void repeat_row_baseline(pixel_word* first, std::int32_t n, std::int32_t lo, std
     repeat_row(first, n, lo, hi, w, string_words);
 }
 
-// The byte of most of a row's words, of its run and its flats, and how many words it holds.
-struct common_byte {
-    std::uint8_t byte;
-    std::int64_t words;
-};
-
-common_byte most_common_byte(const row_alpha& row) noexcept {
-    common_byte best{row.run, row.hi > row.lo ? row.hi - row.lo : 0};
+// The byte of most of a row's words, of its run's and its flats'.
+std::uint8_t most_common_byte(const row_alpha& row) noexcept {
+    std::uint8_t byte = row.run;
+    std::int64_t most = row.hi > row.lo ? row.hi - row.lo : 0;
     for (int f = 0; f < row.flat_count; ++f) {
         const std::int32_t length = std::min(row.flats[f].hi, row.lo) - row.flats[f].lo;
         const std::int64_t words = row.mirrored ? 2 * std::int64_t{length} : length;
-        if (words > best.words) best = {row.flats[f].byte, words};
+        if (words > most) {
+            most = words;
+            byte = row.flats[f].byte;
+        }
     }
-    return best;
+    return byte;
 }
 
 // Rows next to each other in memory, rows[k] at first + k * step words (step w, or -w for rows
@@ -477,7 +478,7 @@ void word_rows::write_pairs(const paired_row* rows, int n, std::int32_t w) const
             ++j;
         }
         // The first row's byte for the block: its rows lie next to each other in the shape.
-        const std::uint8_t byte = most_common_byte(r.row).byte;
+        const std::uint8_t byte = most_common_byte(r.row);
         prefilled(r.y, w, rows + i, j - i, byte);
         prefilled(r.twin, -std::ptrdiff_t{w}, rows + i, j - i, byte);
         i = j;
