@@ -720,7 +720,16 @@ private:
                 const std::uint8_t* const row_edges = edges + row.slot * std::ptrdiff_t{w_};
                 const std::uint8_t run =
                     cap_run.empty() ? 0 : c.cap_flats[row.slot].at(row_edges, cap_run.lo);
-                rows::row_alpha bytes{row_edges, cap_run.lo, cap_run.hi, run, mirror_columns_};
+                // Built where the writer reads it: in the next pair where rows go as blocks.
+                bool in_pairs = false;
+                if constexpr (copies_rows<Writer>) in_pairs = out_.blocks;
+                rows::row_alpha single;
+                rows::row_alpha& bytes = in_pairs ? pairs[pair_count].row : single;
+                bytes.edges = row_edges;
+                bytes.lo = cap_run.lo;
+                bytes.hi = cap_run.hi;
+                bytes.run = run;
+                bytes.mirrored = mirror_columns_;
                 add_flats(bytes, c.cap_flats[row.slot]);
                 if constexpr (copies_rows<Writer>) {
                     const bool mirrored = h_ <= max_mirrored_extent && h_ - 1 - y > y;
@@ -728,8 +737,9 @@ private:
                     if (!out_.blocks) {
                         out_.write_pair(y, twin, bytes, w_);
                     } else {
-                        pairs[pair_count++] = {y, twin, bytes};
-                        if (pair_count == most_pairs) flush_pairs();
+                        pairs[pair_count].y = y;
+                        pairs[pair_count].twin = twin;
+                        if (++pair_count == most_pairs) flush_pairs();
                     }
                 } else {
                     out_.write(y, bytes, w_);
