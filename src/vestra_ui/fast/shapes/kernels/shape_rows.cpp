@@ -459,14 +459,19 @@ public:
     void run() const noexcept {
         const interval cap_run = columns_.at_most(0.0f);
         const band_template band = make_band_template(cap_run);
+        const interval band_rows = rows_.at_most(0.0f);
+        // The rows gone through end at the lower caps where those are written with their
+        // mirrors. The rows from band_rows.hi on are all caps (fact 2), and that is where the
+        // rows' rising half starts when there is no band.
+        const std::int32_t end =
+            copies_rows<Writer> && h_ <= max_mirrored_extent ? band_rows.hi : h_;
         if constexpr (Shape::equal_band_rows) {
             // The band rows are one interval (fact 2) of equal rows: the upper caps, the band
             // written as one row repeated, the lower caps.
-            const interval band_rows = rows_.at_most(0.0f);
             if (!band_rows.empty()) {
                 write_rows(0, band_rows.lo, cap_run, band);
                 write_band(band_rows, band);
-                write_rows(band_rows.hi, h_, cap_run, band);
+                write_rows(band_rows.hi, end, cap_run, band);
                 return;
             }
         }
@@ -476,11 +481,11 @@ public:
             if (!deep.empty()) {
                 write_rows(0, deep.lo, cap_run, band);
                 write_band(deep, band);
-                write_rows(deep.hi, h_, cap_run, band);
+                write_rows(deep.hi, end, cap_run, band);
                 return;
             }
         }
-        write_rows(0, h_, cap_run, band);
+        write_rows(0, end, cap_run, band);
     }
 
 private:
