@@ -460,9 +460,9 @@ public:
         const interval cap_run = columns_.at_most(0.0f);
         const band_template band = make_band_template(cap_run);
         const interval band_rows = rows_.at_most(0.0f);
-        // The rows gone through end at the lower caps where those are written with their
-        // mirrors. The rows from band_rows.hi on are all caps (fact 2), and that is where the
-        // rows' rising half starts when there is no band.
+        // Where the upper caps are written with their mirrors, the lower caps are not gone
+        // through: the rows end at band_rows.hi, from which on every row is a cap (fact 2).
+        // With no band, band_rows.hi is the first row of the lower half.
         const std::int32_t end =
             copies_rows<Writer> && h_ <= max_mirrored_extent ? band_rows.hi : h_;
         if constexpr (Shape::equal_band_rows) {
