@@ -27,7 +27,9 @@ using pixel_word = std::uint32_t __attribute__((may_alias, aligned(1)));
         if (n >= 4) {
             // Two blocks of four words, overlapping.
             using quarter = std::uint32_t __attribute__((vector_size(16)));
-            const quarter value = quarter{} + word;
+            quarter lane{};
+            lane[0] = word;
+            const quarter value = __builtin_shufflevector(lane, lane, 0, 0, 0, 0);
             std::memcpy(words, &value, 16);
             std::memcpy(words + (n - 4), &value, 16);
             return;
@@ -36,8 +38,12 @@ using pixel_word = std::uint32_t __attribute__((may_alias, aligned(1)));
         return;
     }
     // A generic vector: one 32-byte store where the caller is compiled for AVX2, two otherwise.
+    // Lane 0 copied to every lane: written as `block{} + word`, inlined into the writers, it
+    // came out as one insert per lane.
     using block = std::uint32_t __attribute__((vector_size(32)));
-    const block value = block{} + word;
+    block lane{};
+    lane[0] = word;
+    const block value = __builtin_shufflevector(lane, lane, 0, 0, 0, 0, 0, 0, 0, 0);
     std::uint8_t* const first = reinterpret_cast<std::uint8_t*>(words);
     std::uint8_t* const last = first + std::size_t(n) * 4 - 32;
     // Inlined whatever the size of the writer it lands in: a call per block would cost
