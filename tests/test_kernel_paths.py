@@ -21,7 +21,7 @@ from kernel_build import build, compiler_env
 from process_table import started
 
 DRIVER = Path(__file__).resolve().parent / "kernels" / "kernel_paths_check.cpp"
-PATHS = ["scalar", "sse2", "avx2", "refused", "walked", "strings"]
+PATHS = ["scalar", "sse2", "avx2", "avx512", "refused", "walked", "strings"]
 UNAVAILABLE = 77
 
 

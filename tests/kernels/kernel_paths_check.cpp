@@ -2,7 +2,7 @@
 //
 //     kernel_paths_check PATH [EXAMPLES]
 //
-// PATH is the vector set the spans and row writers use (scalar, sse2, avx2); or `refused`: the
+// PATH is the vector set the spans and row writers use (scalar, sse2, avx2, avx512); or `refused`: the
 // row kernels' scratch allocation fails, so shapes wider than the stack scratch (128 pixels) run
 // the reference kernel in place of the fast one; or `walked`: no ramp window settles its row, so
 // every row whose window bytes are computed walks its ramps afterwards, as where an estimate
@@ -234,20 +234,11 @@ shape random_shape(random_numbers& rnd) {
     return s;
 }
 
-bool cpu_has(k::paths::vector_set set) {
-#if defined(__x86_64__)
-    if (set == k::paths::vector_set::avx2) return __builtin_cpu_supports("avx2");
-    return true;
-#else
-    return set == k::paths::vector_set::scalar;
-#endif
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s scalar|sse2|avx2|refused|walked|strings [EXAMPLES]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s scalar|sse2|avx2|avx512|refused|walked|strings [EXAMPLES]\n", argv[0]);
         return 2;
     }
     const std::string path = argv[1];
@@ -256,11 +247,12 @@ int main(int argc, char** argv) {
     vector_set set = vector_set::scalar;
     if (path == "sse2") set = vector_set::sse2;
     else if (path == "avx2") set = vector_set::avx2;
+    else if (path == "avx512") set = vector_set::avx512;
     else if (path == "refused" || path == "walked" || path == "strings") {
-        set = cpu_has(vector_set::avx2) ? vector_set::avx2 : vector_set::sse2;
+        set = k::paths::processor_has(vector_set::avx2) ? vector_set::avx2 : vector_set::sse2;
     }
     else if (path != "scalar") return 2;
-    if (!cpu_has(set)) {
+    if (!k::paths::processor_has(set)) {
         std::printf("this processor has no %s\n", path.c_str());
         return 77;
     }

@@ -11,16 +11,45 @@
 
 namespace vestra::kernels::paths {
 
-enum class vector_set { scalar, sse2, avx2 };
+// avx512: the AVX2 spans and row writers, with small shapes' rows stored a cache line at a time.
+enum class vector_set { scalar, sse2, avx2, avx512 };
+
+// Whether the AVX2 code runs (it does wherever the AVX-512 code does).
+constexpr bool has_avx2(vector_set set) noexcept {
+    return set == vector_set::avx2 || set == vector_set::avx512;
+}
+
+// Whether the processor runs the set's code. AVX-512 only from the processors that also have
+// its byte permutes (VBMI): those before them lower the core's clock for a while after any
+// 512-bit instruction, which would slow whatever the program runs next.
+inline bool processor_has(vector_set set) noexcept {
+#if defined(__x86_64__) && defined(__SSE2__)
+    switch (set) {
+        case vector_set::scalar:
+        case vector_set::sse2: return true;
+        case vector_set::avx2: return __builtin_cpu_supports("avx2");
+        case vector_set::avx512:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                   __builtin_cpu_supports("avx512vbmi");
+    }
+    return false;
+#else
+    return set == vector_set::scalar;
+#endif
+}
 
 #ifndef VESTRA_KERNEL_TEST_PATHS
 
 inline vector_set chosen() noexcept {
-#if defined(__x86_64__) && defined(__SSE2__)
-    return __builtin_cpu_supports("avx2") ? vector_set::avx2 : vector_set::sse2;
-#else
-    return vector_set::scalar;
-#endif
+    static const vector_set best = [] {
+        const vector_set best_first[] = {vector_set::avx512, vector_set::avx2, vector_set::sse2};
+        for (const vector_set set : best_first) {
+            if (processor_has(set)) return set;
+        }
+        return vector_set::scalar;
+    }();
+    return best;
 }
 
 inline bool scratch_refused() noexcept { return false; }

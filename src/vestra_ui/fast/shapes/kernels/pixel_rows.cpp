@@ -567,7 +567,7 @@ std::optional<word_rows> find_word_rows(const rgb_plane& rgb, const alpha_plane&
 
     word_rows rows{};
 #if defined(__x86_64__)
-    rows.wide = paths::chosen() == paths::vector_set::avx2;
+    rows.wide = paths::has_avx2(paths::chosen());
 #endif
     rows.origin = reinterpret_cast<std::uint8_t*>(first);
     rows.pitch = pitch;

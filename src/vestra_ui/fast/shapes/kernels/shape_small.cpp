@@ -130,6 +130,28 @@ void store_rows_scalar(const rows::word_rows& out, const byte_rows& bytes, std::
     }
 }
 
+// The rows of the surface that have row k of bytes: rows k and h - 1 - k for a cap row (k below
+// `last`), the rows from k to h - 1 - k for the band's. Each block of a row of bytes is widened
+// once and stored to all of them, and the writers keep every value they read in locals: the
+// surface's stores may alias the caller's structures as far as the compiler knows, so it
+// would load their fields again after every store.
+struct row_set {
+    std::uint8_t* first;
+    std::ptrdiff_t step;
+    std::int32_t count;
+
+    row_set(std::uint8_t* origin, std::ptrdiff_t pitch, std::int32_t k, std::int32_t last,
+            std::int32_t h) noexcept
+        : first(origin + std::ptrdiff_t{k} * pitch),
+          step(k < last ? std::ptrdiff_t{h - 1 - 2 * k} * pitch : pitch),
+          count(k < last ? 2 : h - 2 * k) {}
+
+    // Word x of each of the rows.
+    std::uint8_t* at(std::int32_t i, std::int32_t x) const noexcept {
+        return first + i * step + std::ptrdiff_t{x} * 4;
+    }
+};
+
 // Blocks of 8 words widened from 8 bytes of a row of bytes.
 #if defined(__x86_64__)
 struct sse2_blocks {
@@ -138,13 +160,17 @@ struct sse2_blocks {
     sse2_blocks(std::uint32_t c, unsigned s) noexcept
         : colour(_mm_set1_epi32(static_cast<int>(c))), shift(_mm_cvtsi32_si128(static_cast<int>(s))) {}
 
-    void widened(std::uint8_t* to, const std::uint8_t* from) const noexcept {
+    // Words [x, x + 8) of the rows from in[x, x + 8).
+    void to_rows(const row_set& rows, const std::uint8_t* in, std::int32_t x) const noexcept {
         const __m128i zero = _mm_setzero_si128();
-        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + x)), zero);
         const __m128i lo = _mm_or_si128(colour, _mm_sll_epi32(_mm_unpacklo_epi16(b, zero), shift));
         const __m128i hi = _mm_or_si128(colour, _mm_sll_epi32(_mm_unpackhi_epi16(b, zero), shift));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), hi);
+        for (std::int32_t i = 0; i < rows.count; ++i) {
+            std::uint8_t* const to = rows.at(i, x);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), hi);
+        }
     }
 };
 
@@ -155,36 +181,49 @@ struct avx2_blocks {
     [[gnu::target("avx2")]] avx2_blocks(std::uint32_t c, unsigned s) noexcept
         : colour(_mm256_set1_epi32(static_cast<int>(c))), shift(_mm_cvtsi32_si128(static_cast<int>(s))) {}
 
-    [[gnu::target("avx2")]] void widened(std::uint8_t* to, const std::uint8_t* from) const noexcept {
-        const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_or_si256(colour, _mm256_sll_epi32(b, shift)));
+    [[gnu::target("avx2")]] void to_rows(const row_set& rows, const std::uint8_t* in,
+                                         std::int32_t x) const noexcept {
+        const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + x)));
+        const __m256i v = _mm256_or_si256(colour, _mm256_sll_epi32(b, shift));
+        for (std::int32_t i = 0; i < rows.count; ++i) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows.at(i, x)), v);
+        }
     }
 };
 #endif
 
-// Every row: a row whose run is at least two blocks long has the run stored as its word (the
-// row writers' fill_words) and only its edges widened (a block of edge bytes may reach into the
-// run: the row of bytes holds the run's byte there too); a shorter run is widened with the
-// rest. Inlined whole (flatten) into a function of the blocks' instruction set.
+// Every distinct row of bytes to its rows of the surface: a run at least two blocks long is
+// stored as its word (the row writers' fill_words) and only the edges are widened (a block of
+// edge bytes may reach into the run: the row of bytes holds the run's byte there too); a
+// shorter run is widened with the rest. Inlined whole (flatten) into a function of the blocks'
+// instruction set.
 template <class Blocks>
 void store_rows_in_blocks(const Blocks& blocks, const rows::word_rows& out, const byte_rows& bytes,
                           std::int32_t w, std::int32_t h) noexcept {
-    for (std::int32_t y = 0; y < h; ++y) {
-        const std::int32_t k = bytes.of(y, h);
-        const std::uint8_t* const in = bytes.first + std::ptrdiff_t{k} * bytes.stride;
-        std::uint8_t* const row = out.origin + y * out.pitch;
-        const auto at = [&](std::int32_t x) { return row + std::ptrdiff_t{x} * 4; };
-        const std::int32_t lo = bytes.lo[k], hi = w - lo;
+    std::uint8_t* const origin = out.origin;
+    const std::ptrdiff_t pitch = out.pitch;
+    const std::uint32_t colour = out.colour;
+    const unsigned alpha_shift = out.alpha_shift;
+    const std::uint8_t* const first = bytes.first;
+    const std::int32_t* const los = bytes.lo;
+    const std::int32_t stride = bytes.stride, last = bytes.last;
+    for (std::int32_t k = 0; k <= last; ++k) {
+        const std::uint8_t* const in = first + std::ptrdiff_t{k} * stride;
+        const row_set rows(origin, pitch, k, last, h);
+        const std::int32_t lo = los[k], hi = w - lo;
         if (hi - lo < long_run) {
             std::int32_t x = 0;
-            for (; x + 8 <= w; x += 8) blocks.widened(at(x), in + x);
-            if (x < w) blocks.widened(at(w - 8), in + (w - 8));
+            for (; x + 8 <= w; x += 8) blocks.to_rows(rows, in, x);
+            if (x < w) blocks.to_rows(rows, in, w - 8);
             continue;
         }
-        for (std::int32_t x = 0; x < lo; x += 8) blocks.widened(at(x), in + x);
-        const std::uint32_t run = out.colour | (static_cast<std::uint32_t>(in[lo]) << out.alpha_shift);
-        rows::fill_words(reinterpret_cast<pixel_word*>(at(lo)), hi - lo, run, rows::never_string_words);
-        for (std::int32_t x = w - 8; x + 8 > hi; x -= 8) blocks.widened(at(x), in + x);
+        for (std::int32_t x = 0; x < lo; x += 8) blocks.to_rows(rows, in, x);
+        const std::uint32_t run = colour | (static_cast<std::uint32_t>(in[lo]) << alpha_shift);
+        for (std::int32_t i = 0; i < rows.count; ++i) {
+            rows::fill_words(reinterpret_cast<pixel_word*>(rows.at(i, lo)), hi - lo, run,
+                             rows::never_string_words);
+        }
+        for (std::int32_t x = w - 8; x + 8 > hi; x -= 8) blocks.to_rows(rows, in, x);
     }
 }
 
@@ -199,12 +238,73 @@ void store_rows_in_blocks(const Blocks& blocks, const rows::word_rows& out, cons
                                                            std::int32_t h) noexcept {
     store_rows_in_blocks(avx2_blocks{out.colour, out.alpha_shift}, out, bytes, w, h);
 }
+
+#define VESTRA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+
+// Words [x0, x1) of the rows from bytes in[x0, x1), 16 a store; the last block loads and stores
+// only those (a block reaching into a long run would read bytes of it that its row of bytes
+// does not hold).
+[[gnu::always_inline]] VESTRA_AVX512 inline void widen_to_rows(__m512i colour, __m128i shift,
+                                                               const row_set& rows,
+                                                               const std::uint8_t* in,
+                                                               std::int32_t x0,
+                                                               std::int32_t x1) noexcept {
+    for (std::int32_t x = x0; x < x1; x += 16) {
+        const __mmask16 m = x1 - x >= 16 ? static_cast<__mmask16>(0xffff)
+                                         : static_cast<__mmask16>((1u << (x1 - x)) - 1);
+        const __m512i b = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(m, in + x));
+        const __m512i v = _mm512_or_si512(colour, _mm512_sll_epi32(b, shift));
+        for (std::int32_t i = 0; i < rows.count; ++i) _mm512_mask_storeu_epi32(rows.at(i, x), m, v);
+    }
+}
+
+// As store_rows_in_blocks, 16 words a store, so that an aligned store fills a cache line.
+[[gnu::flatten]] VESTRA_AVX512 void store_rows_avx512(const rows::word_rows& out,
+                                                      const byte_rows& bytes, std::int32_t w,
+                                                      std::int32_t h) noexcept {
+    std::uint8_t* const origin = out.origin;
+    const std::ptrdiff_t pitch = out.pitch;
+    const std::uint32_t colour_word = out.colour;
+    const unsigned alpha_shift = out.alpha_shift;
+    const __m512i colour = _mm512_set1_epi32(static_cast<int>(colour_word));
+    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(alpha_shift));
+    const std::uint8_t* const first = bytes.first;
+    const std::int32_t* const los = bytes.lo;
+    const std::int32_t stride = bytes.stride, last = bytes.last;
+    for (std::int32_t k = 0; k <= last; ++k) {
+        const std::uint8_t* const in = first + std::ptrdiff_t{k} * stride;
+        const row_set rows(origin, pitch, k, last, h);
+        const std::int32_t lo = los[k], hi = w - lo;
+        if (hi - lo < long_run) {
+            widen_to_rows(colour, shift, rows, in, 0, w);
+            continue;
+        }
+        widen_to_rows(colour, shift, rows, in, 0, lo);
+        // The run from a 64-byte boundary (at the words' phase), with one unaligned store
+        // before it and one at its end, over words stored with the same value.
+        const __m512i run = _mm512_set1_epi32(
+            static_cast<int>(colour_word | (static_cast<std::uint32_t>(in[lo]) << alpha_shift)));
+        for (std::int32_t i = 0; i < rows.count; ++i) {
+            std::uint8_t* p = rows.at(i, lo);
+            std::uint8_t* const end = rows.at(i, hi) - 64;
+            _mm512_storeu_si512(p, run);
+            for (p += (0 - reinterpret_cast<std::uintptr_t>(p)) & 60; p < end; p += 64) {
+                _mm512_storeu_si512(p, run);
+            }
+            _mm512_storeu_si512(end, run);
+        }
+        widen_to_rows(colour, shift, rows, in, hi, w);
+    }
+}
+
+#undef VESTRA_AVX512
 #endif
 
 void store_rows(const rows::word_rows& out, const byte_rows& bytes, std::int32_t w,
                 std::int32_t h) noexcept {
 #if defined(__x86_64__)
     switch (paths::chosen()) {
+        case paths::vector_set::avx512: return store_rows_avx512(out, bytes, w, h);
         case paths::vector_set::avx2: return store_rows_avx2(out, bytes, w, h);
         case paths::vector_set::sse2: return store_rows_sse2(out, bytes, w, h);
         case paths::vector_set::scalar: break;

@@ -322,6 +322,7 @@ void filled(const pixel::filled_geometry& g, float alpha_f, const row_run* runs,
     if (count <= 0 || n <= 0) return;
     switch (paths::chosen()) {
 #ifdef VESTRA_SPANS_X86
+        case paths::vector_set::avx512:
         case paths::vector_set::avx2:
             return filled_avx2(g, alpha_f, runs, count, n, out, stride);
         case paths::vector_set::sse2:
@@ -339,6 +340,7 @@ void filled_squares(const pixel::filled_geometry& g, float alpha_f, const double
     if (n <= 0) return;
     switch (paths::chosen()) {
 #ifdef VESTRA_SPANS_X86
+        case paths::vector_set::avx512:
         case paths::vector_set::avx2: return filled_squares_avx2(g, alpha_f, squares, n, out);
         case paths::vector_set::sse2: return filled_squares_sse2(g, alpha_f, squares, n, out);
 #endif
@@ -352,6 +354,7 @@ void outline(const pixel::outline_geometry& g, float alpha_f, const row_run* run
     if (count <= 0 || n <= 0) return;
     switch (paths::chosen()) {
 #ifdef VESTRA_SPANS_X86
+        case paths::vector_set::avx512:
         case paths::vector_set::avx2:
             return outline_avx2(g, alpha_f, runs, count, n, out, stride);
         case paths::vector_set::sse2:
