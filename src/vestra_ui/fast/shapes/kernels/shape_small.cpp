@@ -132,9 +132,7 @@ void store_rows_scalar(const rows::word_rows& out, const byte_rows& bytes, std::
 
 // The rows of the surface that have row k of bytes: rows k and h - 1 - k for a cap row (k below
 // `last`), the rows from k to h - 1 - k for the band's. Each block of a row of bytes is widened
-// once and stored to all of them, and the writers keep every value they read in locals: the
-// surface's stores may alias the caller's structures as far as the compiler knows, so it
-// would load their fields again after every store.
+// once and stored to all of them.
 struct row_set {
     std::uint8_t* first;
     std::ptrdiff_t step;
@@ -152,16 +150,30 @@ struct row_set {
     }
 };
 
-// Blocks of 8 words widened from 8 bytes of a row of bytes.
 #if defined(__x86_64__)
+// Words [x0, x1) of the rows from in[x0, x1) in blocks of 8 (blocks.put(rows, in, x) stores
+// words [x, x + 8)), the last block ending at x1. A range shorter than a block is an edge next
+// to a long run, and its one block reaches into the run, whose first and last 8 bytes the row
+// of bytes holds.
+template <class Blocks>
+[[gnu::always_inline]] inline void in_blocks_of_8(const Blocks& blocks, const row_set& rows,
+                                                  const std::uint8_t* in, std::int32_t x0,
+                                                  std::int32_t x1, std::int32_t w) noexcept {
+    if (x1 <= x0) return;
+    if (x1 - x0 < 8) return blocks.put(rows, in, x0 + 8 <= w ? x0 : x1 - 8);
+    for (std::int32_t x = x0; x + 8 < x1; x += 8) blocks.put(rows, in, x);
+    blocks.put(rows, in, x1 - 8);
+}
+
+// Each block set: widen(rows, in, x0, x1, w), words [x0, x1) of the rows from bytes in[x0, x1);
+// fill(rows, x0, x1, word), words [x0, x1) of the rows set to one word, 16 or more of them.
 struct sse2_blocks {
     __m128i colour, shift;
 
     sse2_blocks(std::uint32_t c, unsigned s) noexcept
         : colour(_mm_set1_epi32(static_cast<int>(c))), shift(_mm_cvtsi32_si128(static_cast<int>(s))) {}
 
-    // Words [x, x + 8) of the rows from in[x, x + 8).
-    void to_rows(const row_set& rows, const std::uint8_t* in, std::int32_t x) const noexcept {
+    void put(const row_set& rows, const std::uint8_t* in, std::int32_t x) const noexcept {
         const __m128i zero = _mm_setzero_si128();
         const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + x)), zero);
         const __m128i lo = _mm_or_si128(colour, _mm_sll_epi32(_mm_unpacklo_epi16(b, zero), shift));
@@ -170,6 +182,16 @@ struct sse2_blocks {
             std::uint8_t* const to = rows.at(i, x);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to), lo);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), hi);
+        }
+    }
+    void widen(const row_set& rows, const std::uint8_t* in, std::int32_t x0, std::int32_t x1,
+               std::int32_t w) const noexcept {
+        in_blocks_of_8(*this, rows, in, x0, x1, w);
+    }
+    static void fill(const row_set& rows, std::int32_t x0, std::int32_t x1, std::uint32_t word) noexcept {
+        for (std::int32_t i = 0; i < rows.count; ++i) {
+            rows::fill_words(reinterpret_cast<pixel_word*>(rows.at(i, x0)), x1 - x0, word,
+                             rows::never_string_words);
         }
     }
 };
@@ -181,22 +203,70 @@ struct avx2_blocks {
     [[gnu::target("avx2")]] avx2_blocks(std::uint32_t c, unsigned s) noexcept
         : colour(_mm256_set1_epi32(static_cast<int>(c))), shift(_mm_cvtsi32_si128(static_cast<int>(s))) {}
 
-    [[gnu::target("avx2")]] void to_rows(const row_set& rows, const std::uint8_t* in,
-                                         std::int32_t x) const noexcept {
+    [[gnu::target("avx2")]] void put(const row_set& rows, const std::uint8_t* in,
+                                     std::int32_t x) const noexcept {
         const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + x)));
         const __m256i v = _mm256_or_si256(colour, _mm256_sll_epi32(b, shift));
         for (std::int32_t i = 0; i < rows.count; ++i) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows.at(i, x)), v);
         }
     }
+    void widen(const row_set& rows, const std::uint8_t* in, std::int32_t x0, std::int32_t x1,
+               std::int32_t w) const noexcept {
+        in_blocks_of_8(*this, rows, in, x0, x1, w);
+    }
+    static void fill(const row_set& rows, std::int32_t x0, std::int32_t x1, std::uint32_t word) noexcept {
+        sse2_blocks::fill(rows, x0, x1, word);  // fill_words, inlined into the AVX2 writer
+    }
 };
+
+#define VESTRA_AVX512 gnu::target("avx512f,avx512bw,avx512vl")
+
+// 16 words a store, so that an aligned store fills a whole cache line. An edge's last block
+// loads and stores only the edge's own bytes and words, masked: a block reaching into a long
+// run would read bytes of it that the row of bytes does not hold.
+struct avx512_blocks {
+    __m512i colour;
+    __m128i shift;
+
+    [[VESTRA_AVX512]] avx512_blocks(std::uint32_t c, unsigned s) noexcept
+        : colour(_mm512_set1_epi32(static_cast<int>(c))), shift(_mm_cvtsi32_si128(static_cast<int>(s))) {}
+
+    [[VESTRA_AVX512]] void widen(const row_set& rows, const std::uint8_t* in, std::int32_t x0,
+                                 std::int32_t x1, std::int32_t) const noexcept {
+        for (std::int32_t x = x0; x < x1; x += 16) {
+            const __mmask16 m = x1 - x >= 16 ? static_cast<__mmask16>(0xffff)
+                                             : static_cast<__mmask16>((1u << (x1 - x)) - 1);
+            const __m512i b = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(m, in + x));
+            const __m512i v = _mm512_or_si512(colour, _mm512_sll_epi32(b, shift));
+            for (std::int32_t i = 0; i < rows.count; ++i) _mm512_mask_storeu_epi32(rows.at(i, x), m, v);
+        }
+    }
+    // From a 64-byte boundary (at the words' phase), with one unaligned store before it and one
+    // at the end, over words stored with the same value.
+    [[VESTRA_AVX512]] static void fill(const row_set& rows, std::int32_t x0, std::int32_t x1,
+                                       std::uint32_t word) noexcept {
+        const __m512i v = _mm512_set1_epi32(static_cast<int>(word));
+        for (std::int32_t i = 0; i < rows.count; ++i) {
+            std::uint8_t* p = rows.at(i, x0);
+            std::uint8_t* const end = rows.at(i, x1) - 64;
+            _mm512_storeu_si512(p, v);
+            for (p += (0 - reinterpret_cast<std::uintptr_t>(p)) & 60; p < end; p += 64) {
+                _mm512_storeu_si512(p, v);
+            }
+            _mm512_storeu_si512(end, v);
+        }
+    }
+};
+
+#undef VESTRA_AVX512
 #endif
 
-// Every distinct row of bytes to its rows of the surface: a run at least two blocks long is
-// stored as its word (the row writers' fill_words) and only the edges are widened (a block of
-// edge bytes may reach into the run: the row of bytes holds the run's byte there too); a
-// shorter run is widened with the rest. Inlined whole (flatten) into a function of the blocks'
-// instruction set.
+// Every distinct row of bytes to its rows of the surface: a run of 16 or more words is stored as
+// its word and only the edges are widened; a shorter run is widened with the rest. Inlined whole
+// (flatten) into a function of the blocks' instruction set. Every value read is kept in a
+// local: the surface's stores may alias the caller's structures as far as the compiler knows,
+// so it would load their fields again after every store.
 template <class Blocks>
 void store_rows_in_blocks(const Blocks& blocks, const rows::word_rows& out, const byte_rows& bytes,
                           std::int32_t w, std::int32_t h) noexcept {
@@ -212,18 +282,12 @@ void store_rows_in_blocks(const Blocks& blocks, const rows::word_rows& out, cons
         const row_set rows(origin, pitch, k, last, h);
         const std::int32_t lo = los[k], hi = w - lo;
         if (hi - lo < long_run) {
-            std::int32_t x = 0;
-            for (; x + 8 <= w; x += 8) blocks.to_rows(rows, in, x);
-            if (x < w) blocks.to_rows(rows, in, w - 8);
+            blocks.widen(rows, in, 0, w, w);
             continue;
         }
-        for (std::int32_t x = 0; x < lo; x += 8) blocks.to_rows(rows, in, x);
-        const std::uint32_t run = colour | (static_cast<std::uint32_t>(in[lo]) << alpha_shift);
-        for (std::int32_t i = 0; i < rows.count; ++i) {
-            rows::fill_words(reinterpret_cast<pixel_word*>(rows.at(i, lo)), hi - lo, run,
-                             rows::never_string_words);
-        }
-        for (std::int32_t x = w - 8; x + 8 > hi; x -= 8) blocks.to_rows(rows, in, x);
+        blocks.widen(rows, in, 0, lo, w);
+        blocks.fill(rows, lo, hi, colour | (static_cast<std::uint32_t>(in[lo]) << alpha_shift));
+        blocks.widen(rows, in, hi, w, w);
     }
 }
 
@@ -239,65 +303,10 @@ void store_rows_in_blocks(const Blocks& blocks, const rows::word_rows& out, cons
     store_rows_in_blocks(avx2_blocks{out.colour, out.alpha_shift}, out, bytes, w, h);
 }
 
-#define VESTRA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
-
-// Words [x0, x1) of the rows from bytes in[x0, x1), 16 a store; the last block loads and stores
-// only those (a block reaching into a long run would read bytes of it that its row of bytes
-// does not hold).
-[[gnu::always_inline]] VESTRA_AVX512 inline void widen_to_rows(__m512i colour, __m128i shift,
-                                                               const row_set& rows,
-                                                               const std::uint8_t* in,
-                                                               std::int32_t x0,
-                                                               std::int32_t x1) noexcept {
-    for (std::int32_t x = x0; x < x1; x += 16) {
-        const __mmask16 m = x1 - x >= 16 ? static_cast<__mmask16>(0xffff)
-                                         : static_cast<__mmask16>((1u << (x1 - x)) - 1);
-        const __m512i b = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(m, in + x));
-        const __m512i v = _mm512_or_si512(colour, _mm512_sll_epi32(b, shift));
-        for (std::int32_t i = 0; i < rows.count; ++i) _mm512_mask_storeu_epi32(rows.at(i, x), m, v);
-    }
+[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::flatten]] void store_rows_avx512(
+    const rows::word_rows& out, const byte_rows& bytes, std::int32_t w, std::int32_t h) noexcept {
+    store_rows_in_blocks(avx512_blocks{out.colour, out.alpha_shift}, out, bytes, w, h);
 }
-
-// As store_rows_in_blocks, 16 words a store, so that an aligned store fills a cache line.
-[[gnu::flatten]] VESTRA_AVX512 void store_rows_avx512(const rows::word_rows& out,
-                                                      const byte_rows& bytes, std::int32_t w,
-                                                      std::int32_t h) noexcept {
-    std::uint8_t* const origin = out.origin;
-    const std::ptrdiff_t pitch = out.pitch;
-    const std::uint32_t colour_word = out.colour;
-    const unsigned alpha_shift = out.alpha_shift;
-    const __m512i colour = _mm512_set1_epi32(static_cast<int>(colour_word));
-    const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(alpha_shift));
-    const std::uint8_t* const first = bytes.first;
-    const std::int32_t* const los = bytes.lo;
-    const std::int32_t stride = bytes.stride, last = bytes.last;
-    for (std::int32_t k = 0; k <= last; ++k) {
-        const std::uint8_t* const in = first + std::ptrdiff_t{k} * stride;
-        const row_set rows(origin, pitch, k, last, h);
-        const std::int32_t lo = los[k], hi = w - lo;
-        if (hi - lo < long_run) {
-            widen_to_rows(colour, shift, rows, in, 0, w);
-            continue;
-        }
-        widen_to_rows(colour, shift, rows, in, 0, lo);
-        // The run from a 64-byte boundary (at the words' phase), with one unaligned store
-        // before it and one at its end, over words stored with the same value.
-        const __m512i run = _mm512_set1_epi32(
-            static_cast<int>(colour_word | (static_cast<std::uint32_t>(in[lo]) << alpha_shift)));
-        for (std::int32_t i = 0; i < rows.count; ++i) {
-            std::uint8_t* p = rows.at(i, lo);
-            std::uint8_t* const end = rows.at(i, hi) - 64;
-            _mm512_storeu_si512(p, run);
-            for (p += (0 - reinterpret_cast<std::uintptr_t>(p)) & 60; p < end; p += 64) {
-                _mm512_storeu_si512(p, run);
-            }
-            _mm512_storeu_si512(end, run);
-        }
-        widen_to_rows(colour, shift, rows, in, hi, w);
-    }
-}
-
-#undef VESTRA_AVX512
 #endif
 
 void store_rows(const rows::word_rows& out, const byte_rows& bytes, std::int32_t w,
