@@ -358,7 +358,8 @@ void filled_edges(const pixel::filled_geometry& g, float alpha_f, const spans::r
     const auto flush = [&] {
         const std::int32_t padded = (pending + 7) & ~7;
         for (std::int32_t i = pending; i < padded; ++i) squares[i] = 0.0;
-        spans::filled_squares(g, alpha_f, squares, pending, bytes);
+        // Whole blocks: a partial one stores its bytes one at a time.
+        spans::filled_squares(g, alpha_f, squares, padded, bytes);
         for (std::int32_t i = 0; i < pending; ++i) out[places[i]] = bytes[i];
         pending = 0;
     };
@@ -422,7 +423,11 @@ void draw_outline(const pixel::outline_geometry& g, float alpha_f, const rows::w
     const std::int32_t caps = first_at_most(qh, g.cy, g.hy, 0.0f);
     const std::int32_t cap_lo = first_at_most(qw, g.cx, g.hx, 0.0f);
     for (std::int32_t k = 0; k < caps; ++k) runs[k] = {fy(k), 0};
-    spans::outline(g, alpha_f, runs, caps, std::min(cap_lo + 1, qw), bytes, stride);
+    // The edges in whole blocks of 8 pixels (a partial block stores its bytes one at a time):
+    // the pixels computed past them are exact too, lie within the row (a multiple of 8 at or
+    // above ceil(w / 2) is at most w for w >= 8), and complete_row stores over them.
+    const auto in_blocks = [](std::int32_t n) { return (n + 7) & ~7; };
+    spans::outline(g, alpha_f, runs, caps, in_blocks(std::min(cap_lo + 1, qw)), bytes, stride);
     std::int32_t los[max_rows];
     for (std::int32_t k = 0; k < caps; ++k) {
         complete_row(row(k), w, cap_lo);
@@ -448,7 +453,7 @@ void draw_outline(const pixel::outline_geometry& g, float alpha_f, const rows::w
         t = lo_y;
         const std::int32_t t_lo = first_at_most(qw, g.cx, g.hx, least);
         const spans::row_run first{least, 0};
-        spans::outline(g, alpha_f, &first, 1, std::min(t_lo + 1, qw), row(t), stride);
+        spans::outline(g, alpha_f, &first, 1, in_blocks(std::min(t_lo + 1, qw)), row(t), stride);
         complete_row(row(t), w, t_lo);
         los[t] = t_lo;
         for (std::int32_t k = caps; k < t; ++k) {
