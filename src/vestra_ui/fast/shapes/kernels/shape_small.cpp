@@ -424,8 +424,8 @@ void draw_outline(const pixel::outline_geometry& g, float alpha_f, const rows::w
     const std::int32_t cap_lo = first_at_most(qw, g.cx, g.hx, 0.0f);
     for (std::int32_t k = 0; k < caps; ++k) runs[k] = {fy(k), 0};
     // The edges in whole blocks of 8 pixels (a partial block stores its bytes one at a time):
-    // the pixels computed past them are exact too, lie within the row (a multiple of 8 at or
-    // above ceil(w / 2) is at most w for w >= 8), and complete_row stores over them.
+    // the pixels computed past them are exact too, lie within the row (the least multiple of 8
+    // at or above ceil(w / 2) is at most w for w >= 8), and complete_row stores over them.
     const auto in_blocks = [](std::int32_t n) { return (n + 7) & ~7; };
     spans::outline(g, alpha_f, runs, caps, in_blocks(std::min(cap_lo + 1, qw)), bytes, stride);
     std::int32_t los[max_rows];
