@@ -2,8 +2,8 @@
 //
 //     kernel_paths_check PATH [EXAMPLES]
 //
-// PATH is the vector set the spans and row writers use (scalar, sse2, avx2, avx512); or `refused`: the
-// row kernels' scratch allocation fails, so shapes wider than the stack scratch (128 pixels) run
+// PATH is the vector set the spans and row writers use (scalar, sse2, avx2, avx512); or `refused`:
+// the row kernels' scratch allocation fails, so shapes wider than the stack scratch (128 pixels) run
 // the reference kernel in place of the fast one; or `walked`: no ramp window settles its row, so
 // every row whose window bytes are computed walks its ramps afterwards, as where an estimate
 // misses; or `strings`: the row writers use string stores for long runs on any processor, as

@@ -258,8 +258,6 @@ struct avx512_blocks {
         }
     }
 };
-
-#undef VESTRA_AVX512
 #endif
 
 // Every distinct row of bytes to its rows of the surface: a run of 16 or more words is stored as
@@ -303,10 +301,13 @@ void store_rows_in_blocks(const Blocks& blocks, const rows::word_rows& out, cons
     store_rows_in_blocks(avx2_blocks{out.colour, out.alpha_shift}, out, bytes, w, h);
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vl"), gnu::flatten]] void store_rows_avx512(
-    const rows::word_rows& out, const byte_rows& bytes, std::int32_t w, std::int32_t h) noexcept {
+[[VESTRA_AVX512, gnu::flatten]] void store_rows_avx512(const rows::word_rows& out,
+                                                       const byte_rows& bytes, std::int32_t w,
+                                                       std::int32_t h) noexcept {
     store_rows_in_blocks(avx512_blocks{out.colour, out.alpha_shift}, out, bytes, w, h);
 }
+
+#undef VESTRA_AVX512
 #endif
 
 void store_rows(const rows::word_rows& out, const byte_rows& bytes, std::int32_t w,
