@@ -237,8 +237,10 @@ struct avx512_blocks {
         for (std::int32_t x = x0; x < x1; x += 16) {
             const __mmask16 m = x1 - x >= 16 ? static_cast<__mmask16>(0xffff)
                                              : static_cast<__mmask16>((1u << (x1 - x)) - 1);
-            const __m512i b = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(m, in + x));
-            const __m512i v = _mm512_or_si512(colour, _mm512_sll_epi32(b, shift));
+            // The zero-masked forms: the plain ones start from an undefined vector, which GCC 12
+            // reports as maybe uninitialised. Only the lanes of m are stored either way.
+            const __m512i b = _mm512_maskz_cvtepu8_epi32(m, _mm_maskz_loadu_epi8(m, in + x));
+            const __m512i v = _mm512_or_si512(colour, _mm512_maskz_sll_epi32(m, b, shift));
             for (std::int32_t i = 0; i < rows.count; ++i) _mm512_mask_storeu_epi32(rows.at(i, x), m, v);
         }
     }
