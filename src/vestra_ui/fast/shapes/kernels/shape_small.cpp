@@ -18,8 +18,9 @@
 //    computed byte from lo on. Band rows whose run pixels have the template's coverage have all
 //    its bytes (fact 5); they are the quadrant's last rows, found by a binary search, and share
 //    the template's row of bytes.
-//  - A run of 16 or more pixels is stored as one word, so its row of bytes holds only the run's
-//    first and last 8 bytes, which the blocks of edge bytes next to it read.
+//  - A run of 16 or more pixels is stored as one word, and its row's right edge from the left
+//    edge's bytes in reverse: its row of bytes holds only the left edge and the run's first 8
+//    bytes, which a block of edge bytes next to it reads.
 #include "shape_small.hpp"
 
 #include <algorithm>
@@ -47,7 +48,8 @@ constexpr std::int32_t row_pad = 16;
 constexpr std::size_t buffer_bytes = 12288;
 constexpr std::int32_t max_rows = static_cast<std::int32_t>(buffer_bytes / (min_width + row_pad));
 // A row of bytes holds all its bytes where its run is shorter than 16 (long_run), and else only
-// the run's first and last 8 (complete_row): the writers store a long run as its word.
+// its left edge and the run's first 8 (complete_row): the writers store a long run as its word
+// and the right edge from the left one's bytes.
 constexpr std::int32_t long_run = 16;
 
 // Past this many pixels, or this radius, the row kernels beat computing every corner pixel
@@ -72,25 +74,24 @@ std::int32_t first_at_most(std::int32_t n, float centre, float half_extent, floa
 }
 
 // row[0, lo) are the computed edge bytes (lo <= qw), and row[lo] the byte of the rest of the half
-// when lo < qw: the whole row of w bytes from them. The run is stored in 8-byte blocks that
-// may reach past it (into the right edge, stored after it, and the row's padding).
+// when lo < qw: the row's bytes that store_rows reads from them. The run is stored in 8-byte
+// blocks that may reach past it (into the right edge, stored after it, and the row's padding).
 void complete_row(std::uint8_t* row, std::int32_t w, std::int32_t lo) noexcept {
     const std::int32_t qw = (w + 1) / 2;
     if (lo < qw) {
-        // A run of two blocks or more is stored as its word (store_rows), which reads only the
-        // 8 bytes at each of its ends.
         const std::uint64_t run = row[lo] * std::uint64_t{0x0101010101010101};
         if (w - 2 * lo >= long_run) {
+            // A run of two blocks or more is stored as its word, and the right edge from the
+            // left one's bytes (store_rows): only the block of edge bytes that reaches into the
+            // run reads it, at most 7 bytes in.
             std::memcpy(row + lo, &run, 8);
-            std::memcpy(row + (w - lo - 8), &run, 8);
-        } else {
-            for (std::int32_t x = lo; x < w - lo; x += 8) std::memcpy(row + x, &run, 8);
+            return;
         }
+        for (std::int32_t x = lo; x < w - lo; x += 8) std::memcpy(row + x, &run, 8);
     }
     if (lo >= 8 && w - 2 * lo >= 8) {
         // 8 bytes at a time, reversed: a block that starts before lo reaches at most 7 bytes
-        // into the run, and its mirror lands within the run too, both holding the run's byte
-        // (a run of 16 or more has it in its first and last 8 bytes).
+        // into the run, and its mirror lands within the run too, both holding the run's byte.
         // (Shorter edges go byte by byte: their one block would wait for the run's stores.)
         for (std::int32_t x = 0; x < lo; x += 8) {
             std::uint64_t block;
@@ -124,7 +125,8 @@ void store_rows_scalar(const rows::word_rows& out, const byte_rows& bytes, std::
         pixel_word* const words = reinterpret_cast<pixel_word*>(out.origin + y * out.pitch);
         const std::int32_t lo = bytes.lo[k], hi = w - lo;
         for (std::int32_t x = 0; x < w; ++x) {
-            const std::uint8_t b = hi - lo >= long_run && x >= lo && x < hi ? in[lo] : in[x];
+            const bool long_row = hi - lo >= long_run;
+            const std::uint8_t b = !long_row ? in[x] : x < lo ? in[x] : x < hi ? in[lo] : in[w - 1 - x];
             words[x] = out.colour | (static_cast<std::uint32_t>(b) << out.alpha_shift);
         }
     }
@@ -151,31 +153,52 @@ struct row_set {
 };
 
 #if defined(__x86_64__)
-// Words [x0, x1) of the rows from in[x0, x1) in blocks of 8 (blocks.put(rows, in, x) stores
-// words [x, x + 8)), the last block ending at x1. A range shorter than a block is an edge next
-// to a long run, and its one block reaches into the run, whose first and last 8 bytes the row
-// of bytes holds.
+// Words [x0, x1) of the rows from in[x0, x1) in blocks of 8 (blocks.put<reversed>(rows, in, i, x)
+// stores words [x, x + 8) from bytes in[i, i + 8), in reverse if `reversed`), the last block
+// ending at x1. A range shorter than a block is a left edge next to a long run (a whole row is
+// at least a block), and its one block reaches into the run, whose first 8 bytes the row of
+// bytes holds.
 template <class Blocks>
 [[gnu::always_inline]] inline void in_blocks_of_8(const Blocks& blocks, const row_set& rows,
                                                   const std::uint8_t* in, std::int32_t x0,
-                                                  std::int32_t x1, std::int32_t w) noexcept {
+                                                  std::int32_t x1) noexcept {
     if (x1 <= x0) return;
-    if (x1 - x0 < 8) return blocks.put(rows, in, x0 + 8 <= w ? x0 : x1 - 8);
-    for (std::int32_t x = x0; x + 8 < x1; x += 8) blocks.put(rows, in, x);
-    blocks.put(rows, in, x1 - 8);
+    if (x1 - x0 < 8) return blocks.template put<false>(rows, in, x0, x0);
+    for (std::int32_t x = x0; x + 8 < x1; x += 8) blocks.template put<false>(rows, in, x, x);
+    blocks.template put<false>(rows, in, x1 - 8, x1 - 8);
 }
 
-// Each block set: widen(rows, in, x0, x1, w), words [x0, x1) of the rows from bytes in[x0, x1);
-// fill(rows, x0, x1, word), words [x0, x1) of the rows set to one word, 16 or more of them.
+// The right edge of a row with a long run, words [w - lo, w), from the left edge's bytes
+// in[0, lo) in reverse, in blocks of 8 the same way: an edge shorter than a block reads 8 bytes
+// into the run and stores their mirror, which ends within the run too.
+template <class Blocks>
+[[gnu::always_inline]] inline void in_mirrored_blocks_of_8(const Blocks& blocks,
+                                                           const row_set& rows,
+                                                           const std::uint8_t* in,
+                                                           std::int32_t lo, std::int32_t w) noexcept {
+    if (lo <= 0) return;
+    if (lo < 8) return blocks.template put<true>(rows, in, 0, w - 8);
+    for (std::int32_t x = 0; x + 8 < lo; x += 8) blocks.template put<true>(rows, in, x, w - 8 - x);
+    blocks.template put<true>(rows, in, lo - 8, w - lo);
+}
+
+// Each block set: widen(rows, in, x0, x1), words [x0, x1) of the rows from bytes in[x0, x1);
+// widen_mirrored(rows, in, lo, w), words [w - lo, w) from in[0, lo) in reverse, beside a long
+// run; fill(rows, x0, x1, word), words [x0, x1) of the rows set to one word, 16 or more of them.
 struct sse2_blocks {
     __m128i colour, shift;
 
     sse2_blocks(std::uint32_t c, unsigned s) noexcept
         : colour(_mm_set1_epi32(static_cast<int>(c))), shift(_mm_cvtsi32_si128(static_cast<int>(s))) {}
 
-    void put(const row_set& rows, const std::uint8_t* in, std::int32_t x) const noexcept {
+    template <bool reversed>
+    void put(const row_set& rows, const std::uint8_t* in, std::int32_t from,
+             std::int32_t x) const noexcept {
         const __m128i zero = _mm_setzero_si128();
-        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + x)), zero);
+        std::uint64_t v;
+        std::memcpy(&v, in + from, 8);
+        if constexpr (reversed) v = __builtin_bswap64(v);
+        const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(v)), zero);
         const __m128i lo = _mm_or_si128(colour, _mm_sll_epi32(_mm_unpacklo_epi16(b, zero), shift));
         const __m128i hi = _mm_or_si128(colour, _mm_sll_epi32(_mm_unpackhi_epi16(b, zero), shift));
         for (std::int32_t i = 0; i < rows.count; ++i) {
@@ -184,9 +207,13 @@ struct sse2_blocks {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), hi);
         }
     }
-    void widen(const row_set& rows, const std::uint8_t* in, std::int32_t x0, std::int32_t x1,
-               std::int32_t w) const noexcept {
-        in_blocks_of_8(*this, rows, in, x0, x1, w);
+    void widen(const row_set& rows, const std::uint8_t* in, std::int32_t x0,
+               std::int32_t x1) const noexcept {
+        in_blocks_of_8(*this, rows, in, x0, x1);
+    }
+    void widen_mirrored(const row_set& rows, const std::uint8_t* in, std::int32_t lo,
+                        std::int32_t w) const noexcept {
+        in_mirrored_blocks_of_8(*this, rows, in, lo, w);
     }
     static void fill(const row_set& rows, std::int32_t x0, std::int32_t x1, std::uint32_t word) noexcept {
         for (std::int32_t i = 0; i < rows.count; ++i) {
@@ -203,17 +230,26 @@ struct avx2_blocks {
     [[gnu::target("avx2")]] avx2_blocks(std::uint32_t c, unsigned s) noexcept
         : colour(_mm256_set1_epi32(static_cast<int>(c))), shift(_mm_cvtsi32_si128(static_cast<int>(s))) {}
 
+    template <bool reversed>
     [[gnu::target("avx2")]] void put(const row_set& rows, const std::uint8_t* in,
-                                     std::int32_t x) const noexcept {
-        const __m256i b = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + x)));
+                                     std::int32_t from, std::int32_t x) const noexcept {
+        __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + from));
+        if constexpr (reversed) {
+            bytes = _mm_shuffle_epi8(bytes, _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 8, 9, 10, 11, 12, 13, 14, 15));
+        }
+        const __m256i b = _mm256_cvtepu8_epi32(bytes);
         const __m256i v = _mm256_or_si256(colour, _mm256_sll_epi32(b, shift));
         for (std::int32_t i = 0; i < rows.count; ++i) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows.at(i, x)), v);
         }
     }
-    void widen(const row_set& rows, const std::uint8_t* in, std::int32_t x0, std::int32_t x1,
-               std::int32_t w) const noexcept {
-        in_blocks_of_8(*this, rows, in, x0, x1, w);
+    void widen(const row_set& rows, const std::uint8_t* in, std::int32_t x0,
+               std::int32_t x1) const noexcept {
+        in_blocks_of_8(*this, rows, in, x0, x1);
+    }
+    void widen_mirrored(const row_set& rows, const std::uint8_t* in, std::int32_t lo,
+                        std::int32_t w) const noexcept {
+        in_mirrored_blocks_of_8(*this, rows, in, lo, w);
     }
     static void fill(const row_set& rows, std::int32_t x0, std::int32_t x1, std::uint32_t word) noexcept {
         sse2_blocks::fill(rows, x0, x1, word);  // fill_words, inlined into the AVX2 writer
@@ -233,7 +269,7 @@ struct avx512_blocks {
         : colour(_mm512_set1_epi32(static_cast<int>(c))), shift(_mm_cvtsi32_si128(static_cast<int>(s))) {}
 
     [[VESTRA_AVX512]] void widen(const row_set& rows, const std::uint8_t* in, std::int32_t x0,
-                                 std::int32_t x1, std::int32_t) const noexcept {
+                                 std::int32_t x1) const noexcept {
         for (std::int32_t x = x0; x < x1; x += 16) {
             const __mmask16 m = x1 - x >= 16 ? static_cast<__mmask16>(0xffff)
                                              : static_cast<__mmask16>((1u << (x1 - x)) - 1);
@@ -242,6 +278,25 @@ struct avx512_blocks {
             const __m512i b = _mm512_maskz_cvtepu8_epi32(m, _mm_maskz_loadu_epi8(m, in + x));
             const __m512i v = _mm512_or_si512(colour, _mm512_maskz_sll_epi32(m, b, shift));
             for (std::int32_t i = 0; i < rows.count; ++i) _mm512_mask_storeu_epi32(rows.at(i, x), m, v);
+        }
+    }
+    // Words [w - lo, w) from in[0, lo) in reverse: the block of bytes in[x, x + 16) becomes the
+    // words that end at word w - x, its lanes reversed; of a last block of n < 16 bytes, only the
+    // top n lanes are stored (with a run of 16 or more between the edges, its 16 words lie in
+    // the row).
+    [[VESTRA_AVX512]] void widen_mirrored(const row_set& rows, const std::uint8_t* in,
+                                          std::int32_t lo, std::int32_t w) const noexcept {
+        const __m512i reverse = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        for (std::int32_t x = 0; x < lo; x += 16) {
+            const std::int32_t n = std::min(lo - x, std::int32_t{16});
+            const __mmask16 m = static_cast<__mmask16>((1u << n) - 1);
+            const __m512i b = _mm512_maskz_cvtepu8_epi32(m, _mm_maskz_loadu_epi8(m, in + x));
+            const __m512i v = _mm512_or_si512(colour, _mm512_maskz_sll_epi32(m, b, shift));
+            const __m512i mirrored = _mm512_permutexvar_epi32(reverse, v);
+            const __mmask16 top = static_cast<__mmask16>(0xffff0000u >> n);
+            for (std::int32_t i = 0; i < rows.count; ++i) {
+                _mm512_mask_storeu_epi32(rows.at(i, w - x - 16), top, mirrored);
+            }
         }
     }
     // From a 64-byte boundary (at the words' phase), with one unaligned store before it and one
@@ -282,12 +337,12 @@ void store_rows_in_blocks(const Blocks& blocks, const rows::word_rows& out, cons
         const row_set rows(origin, pitch, k, last, h);
         const std::int32_t lo = los[k], hi = w - lo;
         if (hi - lo < long_run) {
-            blocks.widen(rows, in, 0, w, w);
+            blocks.widen(rows, in, 0, w);
             continue;
         }
-        blocks.widen(rows, in, 0, lo, w);
+        blocks.widen(rows, in, 0, lo);
         blocks.fill(rows, lo, hi, colour | (static_cast<std::uint32_t>(in[lo]) << alpha_shift));
-        blocks.widen(rows, in, hi, w, w);
+        blocks.widen_mirrored(rows, in, lo, w);
     }
 }
 
