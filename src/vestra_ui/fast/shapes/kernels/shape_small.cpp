@@ -185,7 +185,28 @@ template <class Blocks>
 // Each block set: widen(rows, in, x0, x1), words [x0, x1) of the rows from bytes in[x0, x1);
 // widen_mirrored(rows, in, lo, w), words [w - lo, w) from in[0, lo) in reverse, beside a long
 // run; fill(rows, x0, x1, word), words [x0, x1) of the rows set to one word, 16 or more of them.
-struct sse2_blocks {
+//
+// The sets of 8-word blocks: all but put, which stores one block, shared (and inlined whole into
+// the writer of the set's instruction set).
+template <class Set>
+struct blocks_of_8 {
+    void widen(const row_set& rows, const std::uint8_t* in, std::int32_t x0,
+               std::int32_t x1) const noexcept {
+        in_blocks_of_8(static_cast<const Set&>(*this), rows, in, x0, x1);
+    }
+    void widen_mirrored(const row_set& rows, const std::uint8_t* in, std::int32_t lo,
+                        std::int32_t w) const noexcept {
+        in_mirrored_blocks_of_8(static_cast<const Set&>(*this), rows, in, lo, w);
+    }
+    static void fill(const row_set& rows, std::int32_t x0, std::int32_t x1, std::uint32_t word) noexcept {
+        for (std::int32_t i = 0; i < rows.count; ++i) {
+            rows::fill_words(reinterpret_cast<pixel_word*>(rows.at(i, x0)), x1 - x0, word,
+                             rows::never_string_words);
+        }
+    }
+};
+
+struct sse2_blocks : blocks_of_8<sse2_blocks> {
     __m128i colour, shift;
 
     sse2_blocks(std::uint32_t c, unsigned s) noexcept
@@ -207,23 +228,9 @@ struct sse2_blocks {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), hi);
         }
     }
-    void widen(const row_set& rows, const std::uint8_t* in, std::int32_t x0,
-               std::int32_t x1) const noexcept {
-        in_blocks_of_8(*this, rows, in, x0, x1);
-    }
-    void widen_mirrored(const row_set& rows, const std::uint8_t* in, std::int32_t lo,
-                        std::int32_t w) const noexcept {
-        in_mirrored_blocks_of_8(*this, rows, in, lo, w);
-    }
-    static void fill(const row_set& rows, std::int32_t x0, std::int32_t x1, std::uint32_t word) noexcept {
-        for (std::int32_t i = 0; i < rows.count; ++i) {
-            rows::fill_words(reinterpret_cast<pixel_word*>(rows.at(i, x0)), x1 - x0, word,
-                             rows::never_string_words);
-        }
-    }
 };
 
-struct avx2_blocks {
+struct avx2_blocks : blocks_of_8<avx2_blocks> {
     __m256i colour;
     __m128i shift;
 
@@ -242,17 +249,6 @@ struct avx2_blocks {
         for (std::int32_t i = 0; i < rows.count; ++i) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows.at(i, x)), v);
         }
-    }
-    void widen(const row_set& rows, const std::uint8_t* in, std::int32_t x0,
-               std::int32_t x1) const noexcept {
-        in_blocks_of_8(*this, rows, in, x0, x1);
-    }
-    void widen_mirrored(const row_set& rows, const std::uint8_t* in, std::int32_t lo,
-                        std::int32_t w) const noexcept {
-        in_mirrored_blocks_of_8(*this, rows, in, lo, w);
-    }
-    static void fill(const row_set& rows, std::int32_t x0, std::int32_t x1, std::uint32_t word) noexcept {
-        sse2_blocks::fill(rows, x0, x1, word);  // fill_words, inlined into the AVX2 writer
     }
 };
 
@@ -283,7 +279,7 @@ struct avx512_blocks {
     // Words [w - lo, w) from in[0, lo) in reverse: the block of bytes in[x, x + 16) becomes the
     // words that end at word w - x, its lanes reversed; of a last block of n < 16 bytes, only the
     // top n lanes are stored (with a run of 16 or more between the edges, its 16 words lie in
-    // the row).
+    // the row). The permutation in its zero-masked form too, as in widen.
     [[VESTRA_AVX512]] void widen_mirrored(const row_set& rows, const std::uint8_t* in,
                                           std::int32_t lo, std::int32_t w) const noexcept {
         const __m512i reverse = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
@@ -292,8 +288,8 @@ struct avx512_blocks {
             const __mmask16 m = static_cast<__mmask16>((1u << n) - 1);
             const __m512i b = _mm512_maskz_cvtepu8_epi32(m, _mm_maskz_loadu_epi8(m, in + x));
             const __m512i v = _mm512_or_si512(colour, _mm512_maskz_sll_epi32(m, b, shift));
-            const __m512i mirrored = _mm512_permutexvar_epi32(reverse, v);
             const __mmask16 top = static_cast<__mmask16>(0xffff0000u >> n);
+            const __m512i mirrored = _mm512_maskz_permutexvar_epi32(top, reverse, v);
             for (std::int32_t i = 0; i < rows.count; ++i) {
                 _mm512_mask_storeu_epi32(rows.at(i, w - x - 16), top, mirrored);
             }
