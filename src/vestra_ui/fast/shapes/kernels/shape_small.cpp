@@ -125,8 +125,9 @@ void store_rows_scalar(const rows::word_rows& out, const byte_rows& bytes, std::
         pixel_word* const words = reinterpret_cast<pixel_word*>(out.origin + y * out.pitch);
         const std::int32_t lo = bytes.lo[k], hi = w - lo;
         for (std::int32_t x = 0; x < w; ++x) {
-            const bool long_row = hi - lo >= long_run;
-            const std::uint8_t b = !long_row ? in[x] : x < lo ? in[x] : x < hi ? in[lo] : in[w - 1 - x];
+            // Every row of bytes holds its left half up to its run's start, whose byte it holds.
+            const std::int32_t m = std::min(x, w - 1 - x);
+            const std::uint8_t b = hi - lo >= long_run && m >= lo ? in[lo] : in[m];
             words[x] = out.colour | (static_cast<std::uint32_t>(b) << out.alpha_shift);
         }
     }
