@@ -218,19 +218,42 @@ VESTRA_AVX2 void store_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t
     _mm256_storeu_si256(at, _mm256_blendv_epi8(out, d, untouched));
 }
 
-// A run's last 1 to 7 pixels go through a copy of themselves padded to a block: each pixel's
-// bytes depend on that pixel alone, and only the run's own pixels are copied back.
+// k (1 to 7) bytes from p as the low bytes of a word, the rest 0: two overlapping loads, with
+// no call for a copy of variable length.
+inline std::uint64_t load_tail_bytes(const std::uint8_t* p, std::int32_t k) noexcept {
+    if (k >= 4) {
+        std::uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + k - 4, 4);
+        return std::uint64_t{lo} | (std::uint64_t{hi} << (8 * (k - 4)));
+    }
+    return std::uint64_t{p[0]} | (std::uint64_t{p[k / 2]} << (8 * (k / 2))) |
+           (std::uint64_t{p[k - 1]} << (8 * (k - 1)));
+}
+
+// The first k of 8 lanes of 32 bits.
+[[gnu::always_inline]] VESTRA_AVX2 inline __m256i lanes_below(std::int32_t k) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// A run's last 1 to 7 pixels: loaded and stored under a mask of its own lanes (each pixel's
+// bytes depend on that pixel alone); a block that needs the per-pixel division goes through the
+// scalar form over those pixels alone.
 VESTRA_AVX2 void constant_avx2(const pixel_target& t, std::uint8_t* p, std::int32_t n,
                                std::uint32_t a) {
     const __m256i s16 = paint16_avx2(t), kept = _mm256_set1_epi32(static_cast<int>(kept_bits(t)));
     std::int32_t i = 0;
     for (; n - i >= 8; i += 8) constant_block8(t, p + 4 * i, a, s16, kept);
     if (i < n) {
-        std::uint8_t block[32] = {};
-        const std::size_t bytes = static_cast<std::size_t>(n - i) * 4;
-        std::memcpy(block, p + 4 * i, bytes);
-        constant_block8(t, block, a, s16, kept);
-        std::memcpy(p + 4 * i, block, bytes);
+        const std::int32_t k = n - i;
+        const __m256i mask = lanes_below(k);
+        auto* at = reinterpret_cast<int*>(p + 4 * i);
+        const __m256i d = _mm256_maskload_epi32(at, mask);
+        // Lanes outside the run at alpha 0, which the uniform test accepts.
+        const __m256i a32 = _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(a)), mask);
+        if (!uniform_block8(d, a32, t.alpha_byte)) return constant_scalar(t, p + 4 * i, k, a);
+        const __m256i a16 = _mm256_set1_epi16(static_cast<short>(a));
+        _mm256_maskstore_epi32(at, mask, uniform8(d, s16, a16, a16, kept));
     }
 }
 
@@ -240,13 +263,19 @@ VESTRA_AVX2 void varying_avx2(const pixel_target& t, std::uint8_t* p, std::int32
     std::int32_t i = 0;
     for (; n - i >= 8; i += 8) varying_block8(t, p + 4 * i, alpha + i, s16, kept);
     if (i < n) {
-        std::uint8_t block[32] = {};
-        std::uint8_t block_alpha[8] = {};  // padding pixels at alpha 0: left as they are
-        const std::size_t bytes = static_cast<std::size_t>(n - i) * 4;
-        std::memcpy(block, p + 4 * i, bytes);
-        std::memcpy(block_alpha, alpha + i, static_cast<std::size_t>(n - i));
-        varying_block8(t, block, block_alpha, s16, kept);
-        std::memcpy(p + 4 * i, block, bytes);
+        const std::int32_t k = n - i;
+        const std::uint64_t eight = load_tail_bytes(alpha + i, k);  // lanes past k at alpha 0
+        if (eight == 0) return;
+        const __m256i mask = lanes_below(k);
+        auto* at = reinterpret_cast<int*>(p + 4 * i);
+        const __m256i d = _mm256_maskload_epi32(at, mask);
+        const __m256i a32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(eight)));
+        if (!uniform_block8(d, a32, t.alpha_byte)) return varying_scalar(t, p + 4 * i, k, alpha + i);
+        const __m256i pairs = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
+        const __m256i out = uniform8(d, s16, _mm256_unpacklo_epi32(pairs, pairs),
+                                     _mm256_unpackhi_epi32(pairs, pairs), kept);
+        const __m256i untouched = _mm256_cmpeq_epi32(a32, _mm256_setzero_si256());
+        _mm256_maskstore_epi32(at, mask, _mm256_blendv_epi8(out, d, untouched));
     }
 }
 

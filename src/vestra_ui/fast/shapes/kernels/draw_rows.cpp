@@ -75,9 +75,12 @@ struct box_in_row {
 
     // Where the kinds may change at the corners: zl and zr alone unless a corner was walked.
     template <typename Cut>
-    void add_corner_cuts(Cut& cut) const noexcept {
+    void add_left_corner_cuts(Cut& cut) const noexcept {
         if (zl_zero != columns_start || zl_free != zl) cut(zl_zero);
         cut(zl_free);
+    }
+    template <typename Cut>
+    void add_right_corner_cuts(Cut& cut) const noexcept {
         cut(zr_free);
         if (zr_zero != columns_end) cut(zr_zero);
     }
@@ -414,18 +417,22 @@ changed_box draw_rect(const rect_shape& shape, const pixel_target& target, std::
         std::int32_t cuts[18];
         int count = 0;
         auto cut = [&](std::int32_t x) { cuts[count++] = std::clamp(x, start, end); };
+        // Pushed in the order a box inside the clip usually gives them, so that the sort mostly
+        // finds them in place.
         cut(start);
-        cut(end);
         cut(outer_columns.f0);
-        cut(outer_columns.f1);
-        o.add_corner_cuts(cut);
+        o.add_left_corner_cuts(cut);
         if (shape.outline) {
             cut(inner_columns.n0);
-            cut(inner_columns.n1);
             cut(inner_columns.f0);
+            in.add_left_corner_cuts(cut);
+            in.add_right_corner_cuts(cut);
             cut(inner_columns.f1);
-            in.add_corner_cuts(cut);
+            cut(inner_columns.n1);
         }
+        o.add_right_corner_cuts(cut);
+        cut(outer_columns.f1);
+        cut(end);
         count = sort_unique(cuts, count);
 
         recipe.count = 0;
