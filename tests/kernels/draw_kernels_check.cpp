@@ -4,6 +4,7 @@
 // sources by the test suite (tests/kernel_build.py), which runs it. Exit status 0 when every check holds.
 //
 //   draw_kernels_check [cases]   (default 4000)
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -100,15 +101,34 @@ surface_case make_surface(std::mt19937_64& rng, int n) {
     return s;
 }
 
+// Quarters: sums and differences of them stay exact.
+double quarters(double v) { return std::round(v * 4) / 4; }
+
 draw::rect_shape make_random_shape(std::mt19937_64& rng, const surface_case& s, bool* drawn) {
-    const double x = coordinate(rng, -20, s.w + 5), y = coordinate(rng, -20, s.h + 5);
-    const double w = coordinate(rng, -2, s.w * 1.3 + 20), h = coordinate(rng, -2, s.h * 1.3 + 20);
+    double x = coordinate(rng, -20, s.w + 5), y = coordinate(rng, -20, s.h + 5);
+    double w = coordinate(rng, -2, s.w * 1.3 + 20), h = coordinate(rng, -2, s.h * 1.3 + 20);
     double radii[4];
     const double common = integer(rng, 0, 2) ? coordinate(rng, -3, 40) : coordinate(rng, -3, 2000);
     const double large = coordinate(rng, 40, 150);
     for (double& r : radii) {
         const int pick = integer(rng, 0, 3);
         r = pick <= 1 ? common : pick == 2 ? large : coordinate(rng, -3, 60);
+    }
+    // Often a shape that is its own mirror across its columns, its rows or both: edges in
+    // quarters summing to an integer, facing radii equal (the kernel copies the bytes of such a
+    // shape's mirrored pixels, and of its mirrored rows).
+    const int mirrored = integer(rng, 0, 5);
+    if (mirrored == 0 || mirrored == 2) {
+        w = quarters(w);
+        x = (integer(rng, -10, 2 * s.w + 10) - w) / 2;
+        radii[1] = radii[0] = quarters(radii[0]);
+        radii[3] = radii[2] = quarters(radii[2]);
+    }
+    if (mirrored == 1 || mirrored == 2) {
+        h = quarters(h);
+        y = (integer(rng, -10, 2 * s.h + 10) - h) / 2;
+        radii[2] = radii[0] = quarters(radii[0]);
+        radii[3] = radii[1] = quarters(radii[1]);
     }
     double width = 0;
     switch (integer(rng, 0, 3)) {

@@ -239,6 +239,37 @@ struct row_recipe {
     std::uint8_t bytes[scratch_pixels];
     std::int32_t used = 0;
     bool complete = true;  // false when a general run was too long to keep
+    // The general runs computed in this row, untrimmed: bytes of [x0, x0 + n) at bytes_at, all 0
+    // where alpha is 0 (their bytes are not kept then).
+    run computed[16];
+    int computed_count = 0;
+
+    void start_row() noexcept {
+        count = 0;
+        used = 0;
+        complete = true;
+        computed_count = 0;
+    }
+
+    // Where the shape is its own mirror (pixel `mirror` - 1 - i has the bytes of pixel i, mirror
+    // not 0): out[0, x1 - x0) from the mirrors of [x0, x1) in a run computed earlier in the row,
+    // reversed. false when none holds them all; nothing is stored then. *zero: all their bytes
+    // are 0.
+    bool copy_mirrored(std::int64_t mirror, std::int32_t x0, std::int32_t x1, std::uint8_t* out,
+                       bool* zero) const noexcept {
+        if (mirror == 0) return false;
+        const std::int64_t from = mirror - x1, to = mirror - x0;  // the mirrors, reversed
+        for (int k = 0; k < computed_count; ++k) {
+            const run& c = computed[k];
+            if (from < c.x0 || to > std::int64_t{c.x0} + c.n) continue;
+            *zero = c.alpha == 0;
+            if (*zero) return true;
+            const std::uint8_t* const last = bytes + c.bytes_at + (to - 1 - c.x0);
+            for (std::int32_t i = 0; i < x1 - x0; ++i) out[i] = *(last - i);
+            return true;
+        }
+        return false;
+    }
 
     // Rows j0 .. j1 - 1 all written as this recipe says, run by run.
     void apply(const pixel_target& target, std::int32_t j0, std::int32_t j1, path p,
@@ -272,9 +303,11 @@ struct row_recipe {
 };
 
 // The alpha bytes of a general run: kept in the recipe when they fit, else written at once.
+// `mirror` as in row_recipe::copy_mirrored.
 void general_run(const box_in_row& outer, const box_in_row* inner, const pixel_target& target,
                  std::uint8_t* row, std::int32_t j, std::int32_t x0, std::int32_t x1,
-                 std::uint32_t alpha, path p, row_recipe& recipe, changed_rows& changed) noexcept {
+                 std::uint32_t alpha, path p, std::int64_t mirror, row_recipe& recipe,
+                 changed_rows& changed) noexcept {
     const coverage::box_row o = outer.row_at(x0);
     coverage::box_row i_row{};
     if (inner != nullptr) i_row = inner->row_at(x0);
@@ -282,9 +315,16 @@ void general_run(const box_in_row& outer, const box_in_row* inner, const pixel_t
     const std::int32_t n = x1 - x0;
     if (n <= scratch_pixels - recipe.used && recipe.count < 16) {
         std::uint8_t* bytes = recipe.bytes + recipe.used;
-        coverage::paint_alpha_run(o, in, alpha, x0, n, bytes, p);
+        bool zero = false;
+        if (!recipe.copy_mirrored(mirror, x0, x1, bytes, &zero)) {
+            coverage::paint_alpha_run(o, in, alpha, x0, n, bytes, p);
+        }
+        if (zero) return;
         std::int32_t first, last;
         trim(bytes, n, &first, &last);
+        if (recipe.computed_count < 16) {
+            recipe.computed[recipe.computed_count++] = {x0, n, first == n ? 0u : 1u, recipe.used};
+        }
         if (first == n) return;
         recipe.runs[recipe.count++] = {x0 + first, last - first, 0, recipe.used + first};
         recipe.used += n;
@@ -301,6 +341,44 @@ void general_run(const box_in_row& outer, const box_in_row* inner, const pixel_t
         blend::blend_varying(target, row, x + first, last - first, scratch + first, p);
         changed.add(x + first, x + last, j);
     }
+}
+
+// A coordinate that every sum and difference of the kernels takes exactly: a multiple of 1/256
+// below 2^30 in size (with pixel centres, which are halves below 2^31, the results are multiples
+// of 1/256 below 2^33, well within a double's 53 bits).
+bool exact_coordinate(double v) noexcept {
+    return std::fabs(v) < 1073741824.0 && v * 256.0 == std::trunc(v * 256.0);
+}
+
+// The sum S of the boxes' edges on one axis where pixel S - 1 - i along it has the bytes of
+// pixel i, else 0 (also for S = 0: such a box lies mostly off the surface): the boxes' low and
+// high edges on the axis sum to the integer S, the radii of the corners facing each other across
+// it are equal, the low corners end before the high ones begin, and every coordinate is exact.
+// Across the columns, say: pixel S - 1 - i has the centre S - px and the mirrored corner (the
+// left one's columns are px < left + r, the right one's px > right - r), each of its edge
+// offsets is the other one of pixel i (left - (S - px) is px - right exactly), and its dx is the
+// negated dx of pixel i: the same numbers throughout, so the same bytes. Down the rows likewise.
+enum class mirror_axis { columns, rows };
+
+std::int64_t mirror_sum(const rect_shape& shape, mirror_axis axis) noexcept {
+    const bool columns = axis == mirror_axis::columns;
+    // Each pair: a corner on the low side and the one facing it on the high side.
+    const int pairs[2][2] = {{top_left, columns ? top_right : bottom_left},
+                             {columns ? bottom_left : top_right, bottom_right}};
+    const auto symmetric = [&](const rounded_box& b, double sum) {
+        const double low = columns ? b.left : b.top, high = columns ? b.right : b.bottom;
+        if (!(low + high == sum) || !exact_coordinate(low) || !exact_coordinate(high)) return false;
+        for (const auto& [a, c] : pairs) {
+            const double r = b.radius[a];
+            if (r != b.radius[c] || !exact_coordinate(r) || !(low + r <= high - r)) return false;
+        }
+        return true;
+    };
+    const rounded_box& outer = shape.outer;
+    const double sum = columns ? outer.left + outer.right : outer.top + outer.bottom;
+    if (!(std::fabs(sum) < 1073741824.0) || sum != std::trunc(sum) || sum == 0.0) return 0;
+    if (!symmetric(outer, sum) || (shape.outline && !symmetric(shape.inner, sum))) return 0;
+    return static_cast<std::int64_t>(sum);
 }
 
 bool steady(const box_in_row& r) noexcept { return r.left_corner < 0 && r.right_corner < 0; }
@@ -405,8 +483,19 @@ changed_box draw_rect(const rect_shape& shape, const pixel_target& target, std::
         return std::max(e, j + 1);
     };
 
+    const std::int64_t mirror = mirror_sum(shape, mirror_axis::columns);
+    // Rows [mirrored_lo, mirrored_hi) are written already, each with the recipe of its mirror
+    // S - 1 - j above it: the rows of the top corners, whose recipes are of one row each, go to the
+    // bottom ones too, one after another upwards while they follow on without a gap.
+    const std::int64_t mirror_rows = mirror_sum(shape, mirror_axis::rows);
+    bool mirroring = mirror_rows != 0;
+    std::int32_t mirrored_lo = rows.n1, mirrored_hi = rows.n1;
     row_recipe recipe;
     for (std::int32_t j = rows.n0; j < rows.n1; ++j) {
+        if (j == mirrored_lo) {
+            j = mirrored_hi - 1;
+            continue;
+        }
         const box_in_row o = plan_row(outer, outer_columns, j, lo, hi);
         if (o.zero) continue;
         box_in_row in{};
@@ -435,9 +524,7 @@ changed_box draw_rect(const rect_shape& shape, const pixel_target& target, std::
         cut(end);
         count = sort_unique(cuts, count);
 
-        recipe.count = 0;
-        recipe.used = 0;
-        recipe.complete = true;
+        recipe.start_row();
         for (int c = 0; c + 1 < count; ++c) {
             const std::int32_t x0 = cuts[c], x1 = cuts[c + 1];
             const kind ko = o.kind_at(x0);
@@ -459,11 +546,24 @@ changed_box draw_rect(const rect_shape& shape, const pixel_target& target, std::
                 }
                 continue;
             }
-            general_run(o, shape.outline ? &in : nullptr, target, row, j, x0, x1, alpha, p, recipe,
-                        changed);
+            general_run(o, shape.outline ? &in : nullptr, target, row, j, x0, x1, alpha, p, mirror,
+                        recipe, changed);
         }
-        const std::int32_t last = recipe.complete ? band_end(j, o, in) : j + 1;
+        // A band stops at the rows written as mirrors (rows below them may follow too).
+        const std::int32_t written = j < mirrored_lo ? mirrored_lo : rows.n1;
+        const std::int32_t last = recipe.complete ? std::min(band_end(j, o, in), written) : j + 1;
         recipe.apply(target, j, last, p, changed);
+        if (mirroring) {
+            const std::int64_t below = mirror_rows - 1 - j;
+            mirroring = recipe.complete && last == j + 1 && below > j && below < rows.n1 &&
+                        (mirrored_lo == rows.n1 || below == mirrored_lo - 1);
+            if (mirroring) {
+                const auto m = static_cast<std::int32_t>(below);
+                recipe.apply(target, m, m + 1, p, changed);
+                if (mirrored_lo == rows.n1) mirrored_hi = m + 1;
+                mirrored_lo = m;
+            }
+        }
         j = last - 1;
     }
     return changed.box;
