@@ -10,6 +10,9 @@
 // single keeps the order of values, so 0.5 - max is the smaller of the two clamped coverages.
 // Every boundary is found with the very comparison the reference makes (each is monotone across
 // a row or down the rows), walking from where the unrounded geometry puts it.
+//
+// A shape that is its own mirror across its columns or its rows (mirror_sum) computes each
+// mirrored pair of general pixels, and each mirrored pair of corner rows, once.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -239,9 +242,13 @@ struct row_recipe {
     std::uint8_t bytes[scratch_pixels];
     std::int32_t used = 0;
     bool complete = true;  // false when a general run was too long to keep
-    // The general runs computed in this row, untrimmed: bytes of [x0, x0 + n) at bytes_at, all 0
-    // where alpha is 0 (their bytes are not kept then).
-    run computed[16];
+    // The general runs computed in this row, untrimmed: the bytes of [x0, x0 + n) at bytes_at,
+    // unless they are all 0 (then they are not kept).
+    struct computed_run {
+        std::int32_t x0, n, bytes_at;
+        bool zero;
+    };
+    computed_run computed[16];
     int computed_count = 0;
 
     void start_row() noexcept {
@@ -260,10 +267,10 @@ struct row_recipe {
         if (mirror == 0) return false;
         const std::int64_t from = mirror - x1, to = mirror - x0;  // the mirrors, reversed
         for (int k = 0; k < computed_count; ++k) {
-            const run& c = computed[k];
+            const computed_run& c = computed[k];
             if (from < c.x0 || to > std::int64_t{c.x0} + c.n) continue;
-            *zero = c.alpha == 0;
-            if (*zero) return true;
+            *zero = c.zero;
+            if (c.zero) return true;
             const std::uint8_t* const last = bytes + c.bytes_at + (to - 1 - c.x0);
             for (std::int32_t i = 0; i < x1 - x0; ++i) out[i] = *(last - i);
             return true;
@@ -323,7 +330,7 @@ void general_run(const box_in_row& outer, const box_in_row* inner, const pixel_t
         std::int32_t first, last;
         trim(bytes, n, &first, &last);
         if (recipe.computed_count < 16) {
-            recipe.computed[recipe.computed_count++] = {x0, n, first == n ? 0u : 1u, recipe.used};
+            recipe.computed[recipe.computed_count++] = {x0, n, recipe.used, first == n};
         }
         if (first == n) return;
         recipe.runs[recipe.count++] = {x0 + first, last - first, 0, recipe.used + first};
@@ -351,7 +358,7 @@ bool exact_coordinate(double v) noexcept {
 }
 
 // The sum S of the boxes' edges on one axis where pixel S - 1 - i along it has the bytes of
-// pixel i, else 0 (also for S = 0: such a box lies mostly off the surface): the boxes' low and
+// pixel i, else 0 (also for S = 0: half of such a box lies off the surface): the boxes' low and
 // high edges on the axis sum to the integer S, the radii of the corners facing each other across
 // it are equal, the low corners end before the high ones begin, and every coordinate is exact.
 // Across the columns, say: pixel S - 1 - i has the centre S - px and the mirrored corner (the
