@@ -197,6 +197,16 @@ VESTRA_AVX2 void store_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t
     }
 }
 
+// The uniform blend of 8 pixels d at alphas a32 (per 32-bit lane); a pixel at alpha 0 keeps d.
+[[gnu::always_inline]] VESTRA_AVX2 inline __m256i varying8(__m256i d, __m256i a32, __m256i s16,
+                                                           __m256i kept) {
+    const __m256i pairs = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
+    const __m256i out = uniform8(d, s16, _mm256_unpacklo_epi32(pairs, pairs),
+                                 _mm256_unpackhi_epi32(pairs, pairs), kept);
+    const __m256i untouched = _mm256_cmpeq_epi32(a32, _mm256_setzero_si256());
+    return _mm256_blendv_epi8(out, d, untouched);
+}
+
 // One block of 8 pixels at p at alpha[0 .. 8).
 [[gnu::always_inline]] VESTRA_AVX2 inline void varying_block8(const pixel_target& t, std::uint8_t* p,
                                                               const std::uint8_t* alpha, __m256i s16,
@@ -205,17 +215,13 @@ VESTRA_AVX2 void store_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t
     std::memcpy(&eight, alpha, 8);
     if (eight == 0) return;
     const __m256i a32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
-    const __m256i pairs = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
     auto* at = reinterpret_cast<__m256i*>(p);
     const __m256i d = _mm256_loadu_si256(at);
     if (!uniform_block8(d, a32, t.alpha_byte)) {
         varying_scalar(t, p, 8, alpha);
         return;
     }
-    const __m256i out = uniform8(d, s16, _mm256_unpacklo_epi32(pairs, pairs),
-                                 _mm256_unpackhi_epi32(pairs, pairs), kept);
-    const __m256i untouched = _mm256_cmpeq_epi32(a32, _mm256_setzero_si256());
-    _mm256_storeu_si256(at, _mm256_blendv_epi8(out, d, untouched));
+    _mm256_storeu_si256(at, varying8(d, a32, s16, kept));
 }
 
 // k (1 to 7) bytes from p as the low bytes of a word, the rest 0: two overlapping loads, with
@@ -271,11 +277,7 @@ VESTRA_AVX2 void varying_avx2(const pixel_target& t, std::uint8_t* p, std::int32
         const __m256i d = _mm256_maskload_epi32(at, mask);
         const __m256i a32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(eight)));
         if (!uniform_block8(d, a32, t.alpha_byte)) return varying_scalar(t, p + 4 * i, k, alpha + i);
-        const __m256i pairs = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
-        const __m256i out = uniform8(d, s16, _mm256_unpacklo_epi32(pairs, pairs),
-                                     _mm256_unpackhi_epi32(pairs, pairs), kept);
-        const __m256i untouched = _mm256_cmpeq_epi32(a32, _mm256_setzero_si256());
-        _mm256_maskstore_epi32(at, mask, _mm256_blendv_epi8(out, d, untouched));
+        _mm256_maskstore_epi32(at, mask, varying8(d, a32, s16, kept));
     }
 }
 
