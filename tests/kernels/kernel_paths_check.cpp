@@ -71,19 +71,20 @@ struct layout {
 };
 
 // 32-bit words with red at byte `red`, the other colours next away from alpha at `alpha`, rows
-// `pad` words longer than the surface, optionally bottom row first.
-template <int red, int alpha, int pad, bool upside_down>
+// `pad` words longer than the surface, optionally bottom row first, the first word `offset`
+// bytes into the buffer (the words' stores then lie off their usual boundaries).
+template <int red, int alpha, int pad, bool upside_down, int offset = 0>
 void word_planes(std::uint8_t* base, std::int32_t w, std::int32_t h, k::rgb_plane& rgb,
                  k::alpha_plane& a) {
     const std::ptrdiff_t pitch = (std::ptrdiff_t{w} + pad) * 4;
-    std::uint8_t* const first = upside_down ? base + (h - 1) * pitch : base;
+    std::uint8_t* const first = (upside_down ? base + (h - 1) * pitch : base) + offset;
     const std::ptrdiff_t step = red < 2 ? 1 : -1;
     rgb = {first + red, 4, upside_down ? -pitch : pitch, step};
     a = {first + alpha, 4, upside_down ? -pitch : pitch};
 }
-template <int pad>
+template <int pad, int offset = 0>
 std::size_t word_bytes(std::int32_t w, std::int32_t h) {
-    return (std::size_t(w) + pad) * 4 * std::size_t(h);
+    return (std::size_t(w) + pad) * 4 * std::size_t(h) + offset;
 }
 
 // Not words: the colour plane x-major with three bytes per pixel, the alpha plane after it.
@@ -122,6 +123,7 @@ const layout layouts[] = {
     {"separate planes", separate_bytes, separate_planes},
     {"x reversed", word_bytes<0>, reversed_x},
     {"overlapping planes", overlapping_bytes, overlapping_planes},
+    {"words at an odd address", word_bytes<1, 1>, word_planes<2, 3, 1, false, 1>},
 };
 
 void draw(const shape& s, const k::rgb_plane& rgb, const k::alpha_plane& a, bool reference) {
@@ -282,11 +284,11 @@ int main(int argc, char** argv) {
     for (const shape& s : shapes) {
         // The filled kernels draw from radius 1 up; below it the surface's own fill draws.
         if (!s.outline && k::effective_radius(s.w, s.h, s.radius) < 1) continue;
-        // Large shapes in one word and one byte layout: the layouts differ only in the writers,
-        // which the small shapes reach as well.
+        // Large shapes in the word layouts at both alignments and in one byte layout: the
+        // layouts differ only in the writers, which the small shapes reach as well.
         const bool large = std::int64_t{s.w} * s.h > 50000;
         for (const layout& l : layouts) {
-            if (large && &l != &layouts[0] && &l != &layouts[5]) continue;
+            if (large && &l != &layouts[0] && &l != &layouts[5] && &l != &layouts[8]) continue;
             if (!agrees(s, l, fast, ref)) return 1;
             ++compared;
         }
