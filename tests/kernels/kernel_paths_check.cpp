@@ -68,6 +68,9 @@ struct layout {
     std::size_t (*bytes)(std::int32_t w, std::int32_t h);
     void (*planes)(std::uint8_t* base, std::int32_t w, std::int32_t h, k::rgb_plane&,
                    k::alpha_plane&);
+    // Drawn for large shapes too: the layouts differ only in the writers, which the small shapes
+    // reach as well, so large ones take the word layouts at both alignments and one byte layout.
+    bool large = false;
 };
 
 // 32-bit words with red at byte `red`, the other colours next away from alpha at `alpha`, rows
@@ -115,15 +118,15 @@ std::size_t overlapping_bytes(std::int32_t w, std::int32_t h) {
 }
 
 const layout layouts[] = {
-    {"pygame words", word_bytes<0>, word_planes<2, 3, 0, false>},
+    {"pygame words", word_bytes<0>, word_planes<2, 3, 0, false>, true},
     {"words, red first", word_bytes<0>, word_planes<0, 3, 0, false>},
     {"words, alpha first", word_bytes<0>, word_planes<1, 0, 0, false>},
     {"words, padded rows", word_bytes<3>, word_planes<2, 3, 3, false>},
     {"words, upside down", word_bytes<0>, word_planes<2, 3, 0, true>},
-    {"separate planes", separate_bytes, separate_planes},
+    {"separate planes", separate_bytes, separate_planes, true},
     {"x reversed", word_bytes<0>, reversed_x},
     {"overlapping planes", overlapping_bytes, overlapping_planes},
-    {"words at an odd address", word_bytes<1, 1>, word_planes<2, 3, 1, false, 1>},
+    {"words at an odd address", word_bytes<1, 1>, word_planes<2, 3, 1, false, 1>, true},
 };
 
 void draw(const shape& s, const k::rgb_plane& rgb, const k::alpha_plane& a, bool reference) {
@@ -284,11 +287,9 @@ int main(int argc, char** argv) {
     for (const shape& s : shapes) {
         // The filled kernels draw from radius 1 up; below it the surface's own fill draws.
         if (!s.outline && k::effective_radius(s.w, s.h, s.radius) < 1) continue;
-        // Large shapes in the word layouts at both alignments and in one byte layout: the
-        // layouts differ only in the writers, which the small shapes reach as well.
         const bool large = std::int64_t{s.w} * s.h > 50000;
         for (const layout& l : layouts) {
-            if (large && &l != &layouts[0] && &l != &layouts[5] && &l != &layouts[8]) continue;
+            if (large && !l.large) continue;
             if (!agrees(s, l, fast, ref)) return 1;
             ++compared;
         }
