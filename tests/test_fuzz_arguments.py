@@ -281,18 +281,18 @@ def test_call_styles(func, data, size, radius, width, color):
     assume(not too_big(size))
     params = PARAMS[func]
     values = dict(size=size, radius=radius, width=width, color=color)
-    positional = data.draw(st.integers(0, len(params) + 1), "positional")
+    positional = data.draw(st.integers(0, len(params) + 1), label="positional")
     args = [values[p] for p in params[:positional]] + [1] * max(0, positional - len(params))
     rest = list(params[positional:])
-    rest = data.draw(st.permutations(rest), "keyword order") if rest else []
-    dropped = data.draw(st.booleans(), "drop one") and rest
+    rest = data.draw(st.permutations(rest), label="keyword order") if rest else []
+    dropped = data.draw(st.booleans(), label="drop one") and rest
     if dropped:
         rest = rest[:-1]
     kwargs = {}
     must_fail = dropped or positional > len(params)
     all_plain = not must_fail
     for name in rest:
-        kind = data.draw(st.sampled_from(KEY_KINDS), f"key kind of {name}")
+        kind = data.draw(st.sampled_from(KEY_KINDS), label=f"key kind of {name}")
         if kind == "repeat" and positional == 0:
             kind = "unknown"  # the first parameter's own key may be odd: no second key for it
         if kind == "str":
