@@ -40,13 +40,13 @@ def build(main: Path, name: str, flags: list[str]) -> Path:
     if shutil.which(cxx) is None:
         raise FileNotFoundError(f"no C++ compiler: {cxx}")
     flags = EXACT + flags + (SANITIZE if sanitizing() else [])
-    sources = sorted(KERNELS.glob("*.cpp")) + [main]
+    sources = sorted(KERNELS.rglob("*.cpp")) + [main]
     key = hashlib.sha256()
     version = subprocess.run([cxx, "--version"], capture_output=True, text=True, env=compiler_env())
     for part in [cxx, version.stdout, *flags]:
         key.update(part.encode() + b"\0")
-    for path in sorted(KERNELS.glob("*.[ch]pp")) + [main]:
-        key.update(path.name.encode() + b"\0" + path.read_bytes() + b"\0")
+    for path in sorted(KERNELS.rglob("*.[ch]pp")) + [main]:
+        key.update(str(path.relative_to(KERNELS) if path.is_relative_to(KERNELS) else path.name).encode() + b"\0" + path.read_bytes() + b"\0")
     target = OUT / key.hexdigest()[:16] / name
     if target.exists():
         return target

@@ -1,7 +1,7 @@
-"""The draw kernels' own check, `tests/kernels/draw_kernels_check.cpp`, built from the kernel
-sources: the div-255 rounding over all 65,026 values, and the SSE2 and AVX2 paths byte for byte
-against the scalar reference kernel over a seeded random stream of shapes, formats, clip rectangles
-and pixel contents."""
+"""The draw pipeline's own check, `tests/kernels/draw_kernels_check.cpp`, built from the kernel
+sources: the div-255 rounding over all 65,026 values, and every vector set byte for byte against
+the scalar one over a seeded random stream of shapes, formats, clip rectangles, pixel contents
+and odd addresses, with guard bytes around each surface."""
 
 from __future__ import annotations
 
@@ -14,7 +14,7 @@ DRIVER = Path(__file__).resolve().parent / "kernels" / "draw_kernels_check.cpp"
 
 
 def test_vector_paths_equal_the_reference_kernel():
-    program = build(DRIVER, "draw_kernels_check", ["-O2"])
+    program = build(DRIVER, "draw_kernels_check", ["-O2", "-DVESTRA_KERNEL_TEST_PATHS"])
     result = subprocess.run([str(program), "6000"], capture_output=True, text=True, timeout=300,
                             env=compiler_env())
     assert result.returncode == 0, result.stdout + result.stderr

@@ -1,19 +1,22 @@
-// Checks of the drawing kernels that need no Python: the div-255 rounding over its whole domain,
-// and every vector path against the reference kernel, byte for byte, over a seeded random stream
-// of shapes, surfaces, channel orders, clip rectangles and pixel contents. Built from the kernel
-// sources by the test suite (tests/kernel_build.py), which runs it. Exit status 0 when every check holds.
+// Checks of the draw pipeline that need no Python: the div-255 rounding over its whole domain,
+// and every vector set against the scalar one, byte for byte, over a seeded random stream of
+// shapes (rects, ellipses, circles and their quarters), surfaces, channel orders, clip
+// rectangles, pixel contents and odd addresses, with guard bytes before and after each surface:
+// nothing outside the clip rectangle may change, and the same call twice stores the same bytes.
+// Built from the kernel sources with VESTRA_KERNEL_TEST_PATHS defined by the test suite
+// (tests/test_draw_kernels.py), which runs it. Exit status 0 when every check holds.
 //
 //   draw_kernels_check [cases]   (default 4000)
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
-#include <random>
 #include <vector>
 
-#include "blend_div255.hpp"
-#include "draw_rect.hpp"
+#include "base/blend_div255.hpp"
+#include "base/kernel_paths.hpp"
+#include "check_random.hpp"
+#include "draw/draw_shape.hpp"
 
 namespace {
 
@@ -34,164 +37,172 @@ void check_div255() {
     std::printf("div255: all %u values\n", 255u * 255u + 1u);
 }
 
+constexpr std::size_t guard = 64;
+
+// A surface inside a buffer: `guard` bytes before it, its rows of `pitch` bytes from an address
+// `offset` bytes past that, `guard` bytes after it, all random.
 struct surface_case {
     int w, h, bpp;
     std::ptrdiff_t pitch;
+    std::size_t offset;
     std::vector<std::uint8_t> memory;
     draw::pixel_target target;
+
+    std::uint8_t* pixels(std::vector<std::uint8_t>& m) const { return m.data() + guard + offset; }
 };
 
-double uniform(std::mt19937_64& rng, double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(rng);
-}
-
-int integer(std::mt19937_64& rng, int lo, int hi) {
-    return std::uniform_int_distribution<int>(lo, hi)(rng);
-}
-
 // A coordinate: often on the pixel grid or a quarter off it, sometimes anywhere.
-double coordinate(std::mt19937_64& rng, double lo, double hi) {
-    const double v = uniform(rng, lo, hi);
-    switch (integer(rng, 0, 3)) {
+double coordinate(random_numbers& rng, double lo, double hi) {
+    const double v = rng.uniform(lo, hi);
+    switch (rng.between(0, 3)) {
         case 0: return static_cast<double>(static_cast<long long>(v));
         case 1: return static_cast<double>(static_cast<long long>(v * 4)) / 4;
         default: return v;
     }
 }
 
-// Sizes: mostly small; now and then wide (long runs, more than a scratch of them) or large
-// (radii past the size where the corner's columns are walked).
-surface_case make_surface(std::mt19937_64& rng, int n) {
+// Sizes: mostly small; now and then wide (long runs) or large (long curves).
+surface_case make_surface(random_numbers& rng, int n) {
     surface_case s{};
     const bool wide = n % 50 == 0, large = n % 50 == 25;
-    s.w = wide ? integer(rng, 600, 1300) : large ? integer(rng, 120, 260) : integer(rng, 1, 70);
-    s.h = wide ? integer(rng, 1, 40) : large ? integer(rng, 100, 200) : integer(rng, 1, 50);
-    s.bpp = integer(rng, 0, 3) == 0 ? 3 : 4;
-    s.pitch = static_cast<std::ptrdiff_t>(s.w) * s.bpp + integer(rng, 0, 9);
-    s.memory.resize(static_cast<std::size_t>(s.pitch) * s.h);
+    s.w = wide ? rng.between(600, 1300) : large ? rng.between(120, 260) : rng.between(1, 70);
+    s.h = wide ? rng.between(1, 40) : large ? rng.between(100, 200) : rng.between(1, 50);
+    s.bpp = rng.between(0, 3) == 0 ? 3 : 4;
+    s.pitch = static_cast<std::ptrdiff_t>(s.w) * s.bpp + rng.between(0, 9);
+    s.offset = static_cast<std::size_t>(rng.between(0, 3));  // 1 to 3: words off their boundary
+    s.memory.resize(2 * guard + s.offset + static_cast<std::size_t>(s.pitch) * s.h);
     // Pixel contents: random, or the few values that pick the blend's special cases.
-    const int fill = integer(rng, 0, 2);
+    const int fill = rng.between(0, 2);
     for (auto& b : s.memory) {
-        b = static_cast<std::uint8_t>(fill == 0 ? integer(rng, 0, 255)
-                                      : fill == 1 ? (integer(rng, 0, 1) ? 255 : 0)
-                                                  : integer(rng, 250, 255));
+        b = static_cast<std::uint8_t>(fill == 0 ? rng.between(0, 255)
+                                      : fill == 1 ? (rng.between(0, 1) ? 255 : 0)
+                                                  : rng.between(250, 255));
     }
     draw::pixel_target& t = s.target;
-    t.origin = s.memory.data();
     t.pitch = s.pitch;
     t.bytes_per_pixel = s.bpp;
-    t.clip_x0 = integer(rng, 0, s.w);
-    t.clip_x1 = integer(rng, t.clip_x0, s.w);
-    t.clip_y0 = integer(rng, 0, s.h);
-    t.clip_y1 = integer(rng, t.clip_y0, s.h);
-    if (integer(rng, 0, 1)) {
+    t.clip_x0 = rng.between(0, s.w);
+    t.clip_x1 = rng.between(t.clip_x0, s.w);
+    t.clip_y0 = rng.between(0, s.h);
+    t.clip_y1 = rng.between(t.clip_y0, s.h);
+    if (rng.between(0, 1)) {
         t.clip_x0 = t.clip_y0 = 0;
         t.clip_x1 = s.w;
         t.clip_y1 = s.h;
     }
     int order[4] = {0, 1, 2, 3};
-    std::shuffle(order, order + s.bpp, rng);
+    for (int i = s.bpp - 1; i > 0; --i) std::swap(order[i], order[rng.between(0, i)]);
     t.alpha_byte = t.unused_byte = -1;
-    for (int b = 0; b < s.bpp; ++b) t.colour[order[b]] = static_cast<std::uint8_t>(integer(rng, 0, 255));
+    for (int b = 0; b < s.bpp; ++b) t.colour[order[b]] = static_cast<std::uint8_t>(rng.between(0, 255));
     if (s.bpp == 4) {
-        const bool per_pixel_alpha = integer(rng, 0, 1) == 1;
+        const bool per_pixel_alpha = rng.between(0, 1) == 1;
         (per_pixel_alpha ? t.alpha_byte : t.unused_byte) = order[3];
         t.colour[order[3]] = per_pixel_alpha ? 255 : 0;
     }
     return s;
 }
 
-// Quarters: sums and differences of them stay exact.
-double quarters(double v) { return std::round(v * 4) / 4; }
-
-draw::rect_shape make_random_shape(std::mt19937_64& rng, const surface_case& s, bool* drawn) {
-    double x = coordinate(rng, -20, s.w + 5), y = coordinate(rng, -20, s.h + 5);
-    double w = coordinate(rng, -2, s.w * 1.3 + 20), h = coordinate(rng, -2, s.h * 1.3 + 20);
-    double radii[4];
-    const double common = integer(rng, 0, 2) ? coordinate(rng, -3, 40) : coordinate(rng, -3, 2000);
-    const double large = coordinate(rng, 40, 150);
-    for (double& r : radii) {
-        const int pick = integer(rng, 0, 3);
-        r = pick <= 1 ? common : pick == 2 ? large : coordinate(rng, -3, 60);
-    }
-    // Often a shape that is its own mirror across its columns, its rows or both: edges in
-    // quarters summing to an integer, facing radii equal (the kernel copies the bytes of such a
-    // shape's mirrored pixels, and of its mirrored rows).
-    const int mirrored = integer(rng, 0, 5);
-    if (mirrored == 0 || mirrored == 2) {
-        w = quarters(w);
-        x = (integer(rng, -10, 2 * s.w + 10) - w) / 2;
-        radii[1] = radii[0] = quarters(radii[0]);
-        radii[3] = radii[2] = quarters(radii[2]);
-    }
-    if (mirrored == 1 || mirrored == 2) {
-        h = quarters(h);
-        y = (integer(rng, -10, 2 * s.h + 10) - h) / 2;
-        radii[2] = radii[0] = quarters(radii[0]);
-        radii[3] = radii[1] = quarters(radii[1]);
-    }
+bool make_random_shape(random_numbers& rng, const surface_case& s, draw::shape* out) {
+    const double x = coordinate(rng, -20, s.w + 5), y = coordinate(rng, -20, s.h + 5);
+    const double w = coordinate(rng, -2, s.w * 1.3 + 20), h = coordinate(rng, -2, s.h * 1.3 + 20);
     double width = 0;
-    switch (integer(rng, 0, 3)) {
+    switch (rng.between(0, 3)) {
         case 0: width = 0; break;
-        case 1: width = integer(rng, 1, 6); break;
+        case 1: width = rng.between(1, 6); break;
         case 2: width = coordinate(rng, 0, 30); break;
-        default: width = uniform(rng, 0, 2); break;
+        default: width = rng.uniform(0, 2); break;
     }
-    draw::rect_shape shape{};
-    *drawn = draw::make_shape(x, y, w, h, width, radii, &shape);
-    return shape;
+    switch (rng.between(0, 4)) {
+        case 0: return draw::make_ellipse_shape(x, y, w, h, width, out);
+        case 1: {
+            const unsigned quadrants = rng.between(0, 1) ? 0u : static_cast<unsigned>(rng.between(0, 15));
+            return draw::make_circle_shape(x, y, coordinate(rng, 0.2, s.w * 0.8 + 3), width, quadrants, out);
+        }
+        default: break;
+    }
+    double rx[4], ry[4];
+    const double common = rng.between(0, 2) ? coordinate(rng, -3, 40) : coordinate(rng, -3, 2000);
+    for (int k = 0; k < 4; ++k) {
+        const int pick = rng.between(0, 3);
+        rx[k] = pick <= 1 ? common : pick == 2 ? coordinate(rng, 40, 150) : coordinate(rng, -3, 60);
+        ry[k] = rng.between(0, 2) ? rx[k] : coordinate(rng, -3, 60);
+    }
+    return draw::make_rect_shape(x, y, w, h, width, rx, ry, out);
 }
 
-std::uint8_t random_alpha(std::mt19937_64& rng) {
-    switch (integer(rng, 0, 3)) {
+std::uint8_t random_alpha(random_numbers& rng) {
+    switch (rng.between(0, 3)) {
         case 0: return 255;
-        case 1: return static_cast<std::uint8_t>(integer(rng, 0, 3));
-        default: return static_cast<std::uint8_t>(integer(rng, 0, 255));
+        case 1: return static_cast<std::uint8_t>(rng.between(0, 3));
+        default: return static_cast<std::uint8_t>(rng.between(0, 255));
     }
+}
+
+// Whether byte `at` of the buffer lies inside a pixel of the clip rectangle.
+bool inside_clip(const surface_case& s, std::size_t at) {
+    const std::size_t first = guard + s.offset;
+    if (at < first) return false;
+    const std::size_t rel = at - first;
+    const auto row = static_cast<std::ptrdiff_t>(rel / static_cast<std::size_t>(s.pitch));
+    const auto col = static_cast<std::ptrdiff_t>(rel % static_cast<std::size_t>(s.pitch)) / s.bpp;
+    const draw::pixel_target& t = s.target;
+    return row >= t.clip_y0 && row < t.clip_y1 && col >= t.clip_x0 && col < t.clip_x1;
+}
+
+draw::draw_result draw_into(const surface_case& s, const draw::shape& shape, std::uint8_t alpha,
+                            std::vector<std::uint8_t>& memory) {
+    draw::pixel_target target = s.target;
+    target.origin = s.pixels(memory);
+    return draw::draw_shape(shape, target, alpha);
 }
 
 void check_paths(int cases) {
-    std::mt19937_64 rng(20261218);
-    const draw::path paths[] = {draw::path::scalar, draw::path::sse2, draw::path::avx2};
-    const char* names[] = {"scalar", "sse2", "avx2"};
-    int compared[3] = {0, 0, 0};
+    random_numbers rng;
+    const paths::vector_set sets[] = {paths::vector_set::sse2, paths::vector_set::avx2,
+                                      paths::vector_set::avx512};
+    const char* names[] = {"sse2", "avx2", "avx512"};
+    int compared[3] = {0, 0, 0}, drawn_cases = 0;
     for (int n = 0; n < cases; ++n) {
         surface_case s = make_surface(rng, n);
-        bool drawn = false;
-        const draw::rect_shape shape = make_random_shape(rng, s, &drawn);
-        if (!drawn) continue;
+        draw::shape shape{};
+        if (!make_random_shape(rng, s, &shape)) continue;
         const std::uint8_t alpha = random_alpha(rng);
+        ++drawn_cases;
 
+        paths::choose(paths::vector_set::scalar);
         std::vector<std::uint8_t> expected = s.memory;
-        draw::pixel_target reference_target = s.target;
-        reference_target.origin = expected.data();
-        const draw::changed_box want = draw::reference_draw_rect(shape, reference_target, alpha);
+        const draw::draw_result want = draw_into(s, shape, alpha, expected);
+        if (want.out_of_memory) fail("out of memory", n);
+        for (std::size_t at = 0; at < expected.size(); ++at) {
+            if (expected[at] != s.memory[at] && !inside_clip(s, at)) {
+                fail("a byte outside the clip rectangle changed", n);
+                break;
+            }
+        }
+        std::vector<std::uint8_t> again = s.memory;
+        draw_into(s, shape, alpha, again);
+        if (again != expected) fail("the same call stored other bytes", n);
 
         for (int k = 0; k < 3; ++k) {
-            if (!draw::path_available(paths[k])) continue;
+            if (!paths::processor_has(sets[k])) continue;
+            paths::choose(sets[k]);
             std::vector<std::uint8_t> got = s.memory;
-            draw::pixel_target target = s.target;
-            target.origin = got.data();
-            const draw::changed_box box = draw::draw_rect(shape, target, alpha, paths[k]);
+            const draw::draw_result result = draw_into(s, shape, alpha, got);
             ++compared[k];
             if (got != expected) {
                 std::size_t at = 0;
                 while (got[at] == expected[at]) ++at;
-                std::printf("%s case %d: byte %zu (pixel %td, %td) is %d, reference %d\n", names[k], n,
-                            at, (static_cast<std::ptrdiff_t>(at) % s.pitch) / s.bpp,
-                            static_cast<std::ptrdiff_t>(at) / s.pitch, got[at], expected[at]);
-                fail("bytes differ from the reference", n);
+                std::printf("%s case %d: byte %zu is %d, scalar %d\n", names[k], n, at, got[at], expected[at]);
+                fail("bytes differ from the scalar path", n);
             }
-            const bool empty = want.x1 <= want.x0, got_empty = box.x1 <= box.x0;
-            if (empty != got_empty ||
-                (!empty && (box.x0 != want.x0 || box.x1 != want.x1 || box.y0 != want.y0 ||
-                            box.y1 != want.y1))) {
-                fail("changed box differs from the reference", n);
+            const draw::changed_box &a = want.changed, &b = result.changed;
+            if (a.x0 != b.x0 || a.x1 != b.x1 || a.y0 != b.y0 || a.y1 != b.y1) {
+                fail("changed box differs from the scalar path", n);
             }
         }
     }
-    std::printf("paths: %d scalar, %d sse2, %d avx2 cases compared with the reference\n", compared[0],
-                compared[1], compared[2]);
+    std::printf("paths: %d shapes; %d sse2, %d avx2, %d avx512 compared with the scalar path\n",
+                drawn_cases, compared[0], compared[1], compared[2]);
 }
 
 }  // namespace

@@ -24,28 +24,14 @@
 #include <string>
 #include <vector>
 
-#include "kernel_paths.hpp"
+#include "base/kernel_paths.hpp"
+#include "check_random.hpp"
 #include "shape_kernels.hpp"
 #include "shape_rows.hpp"
 
 namespace k = vestra::kernels;
 
 namespace {
-
-// xorshift64*: the same examples on every machine.
-struct random_numbers {
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    std::uint64_t next() {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return state * 0x2545F4914F6CDD1Dull;
-    }
-    std::int32_t between(std::int32_t lo, std::int32_t hi) {  // inclusive
-        return lo + static_cast<std::int32_t>(next() % static_cast<std::uint64_t>(hi - lo + 1));
-    }
-    float unit() { return static_cast<float>(next() >> 40) / 16777216.0f; }
-};
 
 struct shape {
     bool outline;

@@ -1,9 +1,10 @@
-// The `vestra_ui.fast.shapes.draw` extension module: one function, `rect`, in the manner of
-// pygame.draw. Its state is process-wide (cached pygame types and names), so it admits one
+// The `vestra_ui.fast.shapes.draw` extension module: `rect`, `circle` and `ellipse`, in the
+// manner of pygame.draw. Its state is process-wide (cached pygame types and names), so it admits one
 // interpreter per process.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include "ellipse_call.hpp"
 #include "rect_call.hpp"
 
 namespace vestra::shapes::drawing {
@@ -12,6 +13,10 @@ namespace {
 PyMethodDef methods[] = {
     {"rect", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_rect_call)),
      METH_FASTCALL | METH_KEYWORDS, draw_rect_doc},
+    {"circle", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_circle_call)),
+     METH_FASTCALL | METH_KEYWORDS, draw_circle_doc},
+    {"ellipse", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_ellipse_call)),
+     METH_FASTCALL | METH_KEYWORDS, draw_ellipse_doc},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -77,7 +77,7 @@ int clamp_to_int(long value, long lo, long hi) {
 
 }  // namespace
 
-bool read_pixel_format(PyObject* surface, pixel_format* out) {
+bool check_surface(PyObject* surface) {
     const surface_names* n = names();
     if (n == nullptr) return false;
     const int is_surface = PyObject_IsInstance(surface, n->surface_type);
@@ -88,6 +88,12 @@ bool read_pixel_format(PyObject* surface, pixel_format* out) {
                      values::type_name(surface, holder));
         return false;
     }
+    return true;
+}
+
+bool read_pixel_format(PyObject* surface, pixel_format* out) {
+    if (!check_surface(surface)) return false;
+    const surface_names* n = names();
     owned_ref bits_object = owned_ref::steal(PyObject_CallMethodNoArgs(surface, n->get_bitsize));
     if (!bits_object) return false;
     const long bits = PyLong_AsLong(bits_object.get());

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kernels/draw_rect.hpp"
+#include "kernels/draw/pixel_target.hpp"
 #include "values/color_value.hpp"
 
 namespace vestra::shapes::drawing {
@@ -19,6 +19,9 @@ struct pixel_format {
     int red, green, blue, alpha;   // byte positions; alpha -1 without per-pixel alpha
     int unused;                    // byte position of an unused byte, or -1
 };
+
+// Interpreter lock held. False with TypeError set when `surface` is not a pygame.Surface.
+bool check_surface(PyObject* surface);
 
 // Interpreter lock held. Reads the surface's depth and masks; false with TypeError (not a
 // surface) or ValueError (another depth, or channels that are not whole bytes) set.

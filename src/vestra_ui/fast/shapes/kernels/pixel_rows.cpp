@@ -11,7 +11,7 @@
 #include <immintrin.h>
 #endif
 
-#include "kernel_paths.hpp"
+#include "base/kernel_paths.hpp"
 #include "word_fill.hpp"
 
 namespace vestra::kernels::rows {

@@ -83,7 +83,7 @@
 #include <new>
 #include <optional>
 
-#include "kernel_paths.hpp"
+#include "base/kernel_paths.hpp"
 #include "pixel_rows.hpp"
 #include "shape_pixel.hpp"
 #include "shape_small.hpp"

@@ -31,7 +31,7 @@
 #include <immintrin.h>
 #endif
 
-#include "kernel_paths.hpp"
+#include "base/kernel_paths.hpp"
 #include "span_kernels.hpp"
 #include "word_fill.hpp"
 

@@ -35,7 +35,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "kernel_paths.hpp"
+#include "base/kernel_paths.hpp"
 
 namespace vestra::kernels::spans {
 

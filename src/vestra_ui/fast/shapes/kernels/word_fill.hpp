@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kernel_paths.hpp"
+#include "base/kernel_paths.hpp"
 
 namespace vestra::kernels::rows {
 

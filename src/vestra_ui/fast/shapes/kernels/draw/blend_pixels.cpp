@@ -17,7 +17,6 @@ namespace vestra::kernels::blend {
 
 namespace {
 
-using draw::path;
 using draw::pixel_target;
 
 std::uint32_t paint_word(const pixel_target& t) noexcept {
@@ -288,7 +287,7 @@ VESTRA_AVX2 void varying_avx2(const pixel_target& t, std::uint8_t* p, std::int32
 }  // namespace
 
 void blend_constant(const pixel_target& t, std::uint8_t* row, std::int32_t x0, std::int32_t n,
-                    std::uint32_t a, path p) noexcept {
+                    std::uint32_t a, paths::vector_set set) noexcept {
     if (n <= 0) return;
     std::uint8_t* const first = row + static_cast<std::ptrdiff_t>(x0) * t.bytes_per_pixel;
     if (t.bytes_per_pixel == 3) {
@@ -298,20 +297,20 @@ void blend_constant(const pixel_target& t, std::uint8_t* row, std::int32_t x0, s
     // Full alpha writes the paint word itself (255 at the alpha byte, 0 at an unused one).
     const bool store = a == 255;
 #ifdef VESTRA_BLEND_X86
-    if (p == path::avx2) return store ? store_words_avx2(first, n, paint_word(t)) : constant_avx2(t, first, n, a);
-    if (p == path::sse2) return store ? store_words_sse2(first, n, paint_word(t)) : constant_sse2(t, first, n, a);
+    if (paths::has_avx2(set)) return store ? store_words_avx2(first, n, paint_word(t)) : constant_avx2(t, first, n, a);
+    if (set == paths::vector_set::sse2) return store ? store_words_sse2(first, n, paint_word(t)) : constant_sse2(t, first, n, a);
 #endif
     if (store) return store_words_scalar(first, n, paint_word(t));
     constant_scalar(t, first, n, a);
 }
 
 void blend_varying(const pixel_target& t, std::uint8_t* row, std::int32_t x0, std::int32_t n,
-                   const std::uint8_t* alpha, path p) noexcept {
+                   const std::uint8_t* alpha, paths::vector_set set) noexcept {
     if (n <= 0) return;
     std::uint8_t* const first = row + static_cast<std::ptrdiff_t>(x0) * t.bytes_per_pixel;
 #ifdef VESTRA_BLEND_X86
-    if (t.bytes_per_pixel == 4 && p == path::avx2) return varying_avx2(t, first, n, alpha);
-    if (t.bytes_per_pixel == 4 && p == path::sse2) return varying_sse2(t, first, n, alpha);
+    if (t.bytes_per_pixel == 4 && paths::has_avx2(set)) return varying_avx2(t, first, n, alpha);
+    if (t.bytes_per_pixel == 4 && set == paths::vector_set::sse2) return varying_sse2(t, first, n, alpha);
 #endif
     varying_scalar(t, first, n, alpha);
 }

@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
-#include "blend_div255.hpp"
-#include "draw_rect.hpp"
+#include "base/blend_div255.hpp"
+#include "base/kernel_paths.hpp"
+#include "pixel_target.hpp"
 
 namespace vestra::kernels::blend {
 
@@ -39,10 +40,10 @@ inline void blend_pixel(const draw::pixel_target& t, std::uint8_t* p, std::uint3
 
 // Pixels x0 .. x0 + n - 1 of the row starting at `row`, all at blended alpha a (1..255).
 void blend_constant(const draw::pixel_target& t, std::uint8_t* row, std::int32_t x0,
-                    std::int32_t n, std::uint32_t a, draw::path p) noexcept;
+                    std::int32_t n, std::uint32_t a, paths::vector_set set) noexcept;
 
 // The same pixels, pixel x0 + i at alpha[i]; a pixel whose alpha is 0 is not written.
 void blend_varying(const draw::pixel_target& t, std::uint8_t* row, std::int32_t x0,
-                   std::int32_t n, const std::uint8_t* alpha, draw::path p) noexcept;
+                   std::int32_t n, const std::uint8_t* alpha, paths::vector_set set) noexcept;
 
 }  // namespace vestra::kernels::blend

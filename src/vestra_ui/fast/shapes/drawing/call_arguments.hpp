@@ -1,0 +1,46 @@
+// Reading the arguments of the draw functions: binding by position and keyword, and the values
+// every function shares. Everything is read before the surface's format, clip or pixels, so a
+// conversion that runs Python code cannot change them under the call.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstdint>
+
+#include "surface_pixels.hpp"
+#include "values/color_value.hpp"
+
+namespace vestra::shapes::drawing {
+
+// A function's parameters in order; the first `required` must be given.
+struct signature {
+    const char* name;
+    const char* const* parameters;
+    Py_ssize_t count, required;
+};
+
+// Binds fast-call arguments to the parameters, with the messages of PyArg_ParseTupleAndKeywords.
+// values[i] is borrowed, null where left out. False with TypeError set.
+bool bind(const signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+          PyObject** values);
+
+// An optional number; `fallback` when the argument was left out.
+bool read_number(PyObject* value, const char* name, double fallback, double* out);
+
+// A pair of numbers: a sequence of two (a tuple, a list, a Vector2).
+bool read_pair(PyObject* value, const char* name, double* x, double* y);
+
+// A colour as given: channels, or an int mapped in the surface's format, which only the format
+// can read.
+struct color_argument {
+    values::rgba8 channels;
+    bool mapped;
+    std::uint32_t word;
+};
+
+bool read_color(PyObject* color, color_argument* out);
+
+values::rgba8 resolve_color(const color_argument& color, const pixel_format& format);
+
+}  // namespace vestra::shapes::drawing

@@ -1,0 +1,81 @@
+#include "ellipse_call.hpp"
+
+#include "call_arguments.hpp"
+#include "shape_call.hpp"
+#include "values/rect_value.hpp"
+
+namespace vestra::shapes::drawing {
+
+const char draw_ellipse_doc[] =
+    "ellipse(surface, color, rect, width=0)\n"
+    "--\n\n"
+    "Draw an anti-aliased ellipse inscribed in rect straight onto surface, blended with the "
+    "colour's alpha.\n\n"
+    "The arguments are those of pygame.draw.ellipse; rect and width may be fractional. width 0 "
+    "fills; a width > 0 draws the ellipse less the one inscribed in rect inset by width. "
+    "Returns the Rect of the changed pixels, clipped, or Rect(rect.x, rect.y, 0, 0) when "
+    "nothing is drawn.";
+
+const char draw_circle_doc[] =
+    "circle(surface, color, center, radius, width=0, draw_top_right=None, draw_top_left=None, "
+    "draw_bottom_left=None, draw_bottom_right=None)\n"
+    "--\n\n"
+    "Draw an anti-aliased circle straight onto surface, blended with the colour's alpha.\n\n"
+    "The arguments are those of pygame.draw.circle; center, radius and width may be "
+    "fractional, and the disc covers [cx - radius, cx + radius] on each axis. width 0 (or "
+    "radius or more) fills; a width > 0 draws a ring. When any draw_* flag is true only those "
+    "quarters are drawn. Returns the Rect of the changed pixels, clipped, or "
+    "Rect(center, (0, 0)) when nothing is drawn.";
+
+namespace {
+
+constexpr const char* ellipse_names[] = {"surface", "color", "rect", "width"};
+constexpr signature ellipse_signature{"ellipse", ellipse_names, 4, 3};
+
+constexpr const char* circle_names[] = {"surface",        "color",         "center",
+                                        "radius",         "width",         "draw_top_right",
+                                        "draw_top_left",  "draw_bottom_left", "draw_bottom_right"};
+constexpr signature circle_signature{"circle", circle_names, 9, 4};
+
+}  // namespace
+
+PyObject* draw_ellipse_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    PyObject* v[4];
+    if (!bind(ellipse_signature, args, nargs, kwnames, v)) return nullptr;
+    if (!check_surface(v[0])) return nullptr;
+    color_argument color{};
+    values::rect_f rect{};
+    double width = 0.0;
+    if (!read_color(v[1], &color) || !values::parse_rect(v[2], "rect", &rect) ||
+        !read_number(v[3], "width", 0.0, &width)) {
+        return nullptr;
+    }
+    kernels::draw::shape shape{};
+    const bool drawn = kernels::draw::make_ellipse_shape(rect.x, rect.y, rect.w, rect.h, width, &shape);
+    return paint_shape(v[0], color, drawn ? &shape : nullptr, rect.x, rect.y);
+}
+
+PyObject* draw_circle_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    PyObject* v[9];
+    if (!bind(circle_signature, args, nargs, kwnames, v)) return nullptr;
+    if (!check_surface(v[0])) return nullptr;
+    color_argument color{};
+    double cx = 0.0, cy = 0.0, radius = 0.0, width = 0.0;
+    if (!read_color(v[1], &color) || !read_pair(v[2], "center", &cx, &cy) ||
+        !values::parse_real(v[3], "radius", &radius) || !read_number(v[4], "width", 0.0, &width)) {
+        return nullptr;
+    }
+    // draw_top_right, draw_top_left, draw_bottom_left, draw_bottom_right: bits 1, 2, 4, 8.
+    unsigned quadrants = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (v[5 + k] == nullptr) continue;
+        const int on = PyObject_IsTrue(v[5 + k]);
+        if (on < 0) return nullptr;
+        if (on) quadrants |= 1u << k;
+    }
+    kernels::draw::shape shape{};
+    const bool drawn = kernels::draw::make_circle_shape(cx, cy, radius, width, quadrants, &shape);
+    return paint_shape(v[0], color, drawn ? &shape : nullptr, cx, cy);
+}
+
+}  // namespace vestra::shapes::drawing

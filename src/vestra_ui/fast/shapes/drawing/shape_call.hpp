@@ -1,0 +1,20 @@
+// The end every draw function shares: once its arguments are read into a shape, the surface's
+// format and pixels are reached, the shape is painted with the interpreter lock released, and
+// the Rect of the changed pixels is returned.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "call_arguments.hpp"
+#include "kernels/draw/shape_geometry.hpp"
+
+namespace vestra::shapes::drawing {
+
+// Paints `shape` (null: nothing to draw) onto `surface` in `color`. Returns a new pygame.Rect of
+// the changed pixels, or Rect(at_x, at_y, 0, 0) (truncated) when none changed; null with an
+// exception set, in which case not one pixel has been written.
+PyObject* paint_shape(PyObject* surface, const color_argument& color,
+                      const kernels::draw::shape* shape, double at_x, double at_y);
+
+}  // namespace vestra::shapes::drawing

@@ -1,0 +1,220 @@
+// Signed-area accumulation into sparse cells (see coverage_cells.hpp). Every sum runs in double in
+// one fixed order, so the same polygons give the same bytes on every run.
+#include "coverage_cells.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vestra::kernels::draw {
+
+namespace {
+
+// A pixel's coverage byte: round(255 min(|v|, 1)); a NaN (never made from finite input) is 0.
+std::uint8_t coverage_byte(double v) noexcept {
+    const double c = v < 0.0 ? -v : v;
+    if (!(c > 0.0)) return 0;
+    if (c >= 1.0) return 255;
+    return static_cast<std::uint8_t>(static_cast<int>(c * 255.0 + 0.5));
+}
+
+// Constant gaps shorter than this between two cells stay inside one run of bytes: a run call
+// costs more than a few bytes.
+constexpr std::int32_t short_gap = 8;
+
+}  // namespace
+
+// Sorts [first, last) by column, stably, with `buffer` of as many cells.
+void coverage_cells::merge_sort(cell* first, cell* last, cell* buffer) noexcept {
+    const std::ptrdiff_t n = last - first;
+    if (n < 2) return;
+    cell* mid = first + n / 2;
+    merge_sort(first, mid, buffer);
+    merge_sort(mid, last, buffer);
+    cell* a = first;
+    cell* b = mid;
+    cell* out = buffer;
+    while (a < mid && b < last) *out++ = b->x < a->x ? *b++ : *a++;
+    while (a < mid) *out++ = *a++;
+    while (b < last) *out++ = *b++;
+    std::copy(buffer, out, first);
+}
+
+coverage_cells::coverage_cells(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
+    : x0_(x0), y0_(y0), x1_(x1), y1_(y1) {}
+
+void coverage_cells::add_polygon(const std::vector<point>& polygon) {
+    const std::size_t n = polygon.size();
+    if (n < 3) return;
+    for (std::size_t i = 0; i < n; ++i) add_edge(polygon[i], polygon[i + 1 == n ? 0 : i + 1]);
+}
+
+void coverage_cells::add_edge(point a, point b) {
+    if (!(a.y != b.y)) return;  // horizontal (or NaN): no cover anywhere
+    const double dir = b.y > a.y ? 1.0 : -1.0;
+    if (dir < 0.0) std::swap(a, b);
+    const double top = std::max(a.y, static_cast<double>(y0_));
+    const double bottom = std::min(b.y, static_cast<double>(y1_));
+    if (!(top < bottom)) return;
+    const double dxdy = (b.x - a.x) / (b.y - a.y);
+    auto x_at = [&](double y) { return y == a.y ? a.x : y == b.y ? b.x : a.x + (y - a.y) * dxdy; };
+    // Where the edge crosses the window's sides, in y, between top and bottom.
+    const double sides[2] = {static_cast<double>(x0_), static_cast<double>(x1_)};
+    double cuts[4] = {top, 0.0, 0.0, bottom};
+    int count = 1;
+    if (a.x != b.x) {
+        for (const double side : sides) {
+            const double y = a.y + (side - a.x) * ((b.y - a.y) / (b.x - a.x));
+            if (y > top && y < bottom) cuts[count++] = y;
+        }
+    }
+    if (count == 3 && cuts[1] > cuts[2]) std::swap(cuts[1], cuts[2]);
+    cuts[count++] = bottom;
+    for (int k = 0; k + 1 < count; ++k) {
+        const double ya = cuts[k], yb = cuts[k + 1];
+        if (!(ya < yb)) continue;
+        const double mid = x_at(0.5 * (ya + yb));
+        if (mid >= sides[1]) continue;
+        if (mid <= sides[0]) {
+            add_inside(sides[0], ya, sides[0], yb, dir);
+        } else {
+            add_inside(std::clamp(x_at(ya), sides[0], sides[1]), ya,
+                       std::clamp(x_at(yb), sides[0], sides[1]), yb, dir);
+        }
+    }
+}
+
+// An edge piece inside the window, ya < yb, split into its rows.
+void coverage_cells::add_inside(double xa, double ya, double xb, double yb, double dir) {
+    const double dxdy = (xb - xa) / (yb - ya);
+    auto x_at = [&](double y) { return y == ya ? xa : y == yb ? xb : xa + (y - ya) * dxdy; };
+    // Inside the window, so both rows are ints (window rows are).
+    const auto first = static_cast<std::int32_t>(std::floor(ya));
+    const auto last = std::min(static_cast<std::int32_t>(std::ceil(yb)) - 1, y1_ - 1);
+    for (std::int32_t row = std::max(first, y0_); row <= last; ++row) {
+        const double sy0 = std::max(ya, static_cast<double>(row));
+        const double sy1 = std::min(yb, static_cast<double>(row) + 1.0);
+        if (sy0 < sy1) add_row_piece(row, x_at(sy0), sy0, x_at(sy1), sy1, dir);
+    }
+}
+
+// A piece within one row, split into its cells.
+void coverage_cells::add_row_piece(std::int32_t row, double xa, double ya, double xb, double yb,
+                                   double dir) {
+    const auto ca = static_cast<std::int32_t>(std::floor(xa));
+    const auto cb = static_cast<std::int32_t>(std::floor(xb));
+    if (ca == cb || xa == xb) {
+        const double h = (yb - ya) * dir;
+        add_cell(row, ca, h, h * (1.0 - (0.5 * (xa + xb) - static_cast<double>(ca))));
+        return;
+    }
+    const double dydx = (yb - ya) / (xb - xa);
+    auto y_at = [&](double x) { return x == xa ? ya : x == xb ? yb : ya + (x - xa) * dydx; };
+    const std::int32_t step = cb > ca ? 1 : -1;
+    double x = xa, y = ya;
+    for (std::int32_t col = ca;; col += step) {
+        const double edge = step > 0 ? static_cast<double>(col) + 1.0 : static_cast<double>(col);
+        const bool last = col == cb;
+        const double nx = last ? xb : edge;
+        const double ny = last ? yb : y_at(edge);
+        const double h = (ny - y) * dir;
+        if (h != 0.0) add_cell(row, col, h, h * (1.0 - (0.5 * (x + nx) - static_cast<double>(col))));
+        x = nx;
+        y = ny;
+        if (last) break;
+    }
+}
+
+void coverage_cells::add_cell(std::int32_t row, std::int32_t col, double cover, double area) {
+    if (col >= x1_) return;  // reaches only pixels right of the window
+    if (!cells_.empty() && cells_.back().y == row && cells_.back().x == col) {
+        cells_.back().cover += cover;
+        cells_.back().area += area;
+        return;
+    }
+    cells_.push_back({row, col, cover, area});
+}
+
+void coverage_cells::emit(coverage_sink& sink) {
+    if (cells_.empty()) return;
+    // Cells by row (a counting sort keeps each row's cells in the order they were made), then by
+    // column within a row, stably, so that every sum below runs in one fixed order.
+    const std::size_t height = static_cast<std::size_t>(y1_ - y0_);
+    std::vector<std::size_t> start(height + 1, 0);
+    for (const cell& c : cells_) ++start[static_cast<std::size_t>(c.y - y0_) + 1];
+    for (std::size_t r = 0; r < height; ++r) start[r + 1] += start[r];
+    std::vector<cell> sorted(cells_.size());
+    {
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
+        for (const cell& c : cells_) sorted[next[static_cast<std::size_t>(c.y - y0_)]++] = c;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(x1_ - x0_));
+    // A row makes at most two runs per cell: every allocation is made before the first row goes
+    // to the sink, which then writes pixels.
+    std::size_t most = 0;
+    for (std::size_t r = 0; r < height; ++r) most = std::max(most, start[r + 1] - start[r]);
+    std::vector<coverage_run> runs;
+    runs.reserve(2 * most + 1);
+    std::vector<cell> merge_buffer(most > 32 ? most : 0);
+    for (std::size_t r = 0; r < height; ++r) {
+        cell* first = sorted.data() + start[r];
+        cell* last = sorted.data() + start[r + 1];
+        if (first == last) continue;
+        if (last - first <= 32) {
+            for (cell* c = first + 1; c < last; ++c) {
+                const cell v = *c;
+                cell* d = c;
+                for (; d > first && (d - 1)->x > v.x; --d) *d = *(d - 1);
+                *d = v;
+            }
+        } else {
+            // A merge sort into the buffer made above: stable, and allocates nothing here.
+            merge_sort(first, last, merge_buffer.data());
+        }
+        runs.clear();
+        double acc = 0.0;
+        // The open run of bytes: pixels [open_x, open_end).
+        std::int32_t open_x = 0, open_end = 0;
+        bool open = false;
+        auto close = [&]() {
+            if (open) runs.push_back({open_x, open_end - open_x, bytes.data() + (open_x - x0_), 0});
+            open = false;
+        };
+        auto put = [&](std::int32_t x, std::uint8_t b) {
+            if (open && x != open_end) close();
+            if (!open) {
+                open = true;
+                open_x = open_end = x;
+            }
+            bytes[static_cast<std::size_t>(x - x0_)] = b;
+            ++open_end;
+        };
+        for (cell* c = first; c < last;) {
+            const std::int32_t x = c->x;
+            double area = 0.0, cover = 0.0;
+            for (; c < last && c->x == x; ++c) {
+                area += c->area;
+                cover += c->cover;
+            }
+            put(x, coverage_byte(acc + area));
+            acc += cover;
+            const std::int32_t next = c < last ? c->x : x1_;
+            const std::int32_t gap = next - x - 1;
+            if (gap <= 0) continue;
+            const std::uint8_t b = coverage_byte(acc);
+            if (b == 0) {
+                close();
+            } else if (gap < short_gap && c < last) {
+                for (std::int32_t g = x + 1; g < next; ++g) put(g, b);
+            } else {
+                close();
+                runs.push_back({x + 1, gap, nullptr, b});
+            }
+        }
+        close();
+        if (!runs.empty()) {
+            sink.row(y0_ + static_cast<std::int32_t>(r), runs.data(), static_cast<std::int32_t>(runs.size()));
+        }
+    }
+}
+
+}  // namespace vestra::kernels::draw

@@ -1,0 +1,45 @@
+// Exact area coverage of polygons by signed-area accumulation, as font rasterisers compute it.
+// Every edge adds, to each pixel cell it crosses, its height inside the cell (`cover`) and that
+// height weighted by the part of the cell to the edge's right (`area`); a pixel's coverage is
+// the cover of every cell to its left plus its own area, so between cells it is constant and
+// rows come out as runs. Edges left of the window are moved onto its left side (which keeps the
+// cover of every pixel inside), edges right of it and above or below it are dropped. Coverage is
+// the absolute sum, clamped to 1: the area of the pixel's square inside the polygons, where
+// holes run the other way round and overlapping parts clamp at full.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "box_polygon.hpp"
+#include "coverage_runs.hpp"
+
+namespace vestra::kernels::draw {
+
+class coverage_cells {
+public:
+    // The window of pixels [x0, x1) x [y0, y1); not empty.
+    coverage_cells(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+
+    // Adds a closed polygon's edges (the last point joins the first).
+    void add_polygon(const std::vector<point>& polygon);
+
+    // Hands each row that holds any coverage to `sink`, top to bottom.
+    void emit(coverage_sink& sink);
+
+private:
+    struct cell {
+        std::int32_t y, x;
+        double cover, area;
+    };
+    void add_edge(point a, point b);
+    void add_inside(double xa, double ya, double xb, double yb, double dir);
+    void add_row_piece(std::int32_t row, double xa, double ya, double xb, double yb, double dir);
+    void add_cell(std::int32_t row, std::int32_t col, double cover, double area);
+    static void merge_sort(cell* first, cell* last, cell* buffer) noexcept;
+
+    std::int32_t x0_, y0_, x1_, y1_;
+    std::vector<cell> cells_;
+};
+
+}  // namespace vestra::kernels::draw
