@@ -75,8 +75,8 @@ void append_arc(const arc& a, const window& near, std::vector<point>& out) {
     const double r = std::max(a.rx, a.ry);
     // A chord of angle s strays r (1 - cos(s / 2)) inside the circle; the scaled inner points
     // split that into max_deviation on each side.
-    const double c = 1.0 - 2.0 * max_deviation / r;
-    const double s_max = c > -1.0 ? 2.0 * std::acos(c) : std::numbers::pi;
+    const double chord_cos = 1.0 - 2.0 * max_deviation / r;
+    const double s_max = chord_cos > -1.0 ? 2.0 * std::acos(chord_cos) : std::numbers::pi;
     const double quarter = 0.5 * std::numbers::pi;
     double count = std::ceil(quarter / s_max);
     // Bounded so that the count is an exact integer; finer than any pixel needs by far.
@@ -86,8 +86,27 @@ void append_arc(const arc& a, const window& near, std::vector<point>& out) {
     // Points at radius rho: the chord's middle lies at rho cos(step / 2), and the two strays
     // rho - r and r - rho cos(step / 2) are equal.
     const double scale = 2.0 / (1.0 + std::cos(0.5 * step));
-    arc_flattener f{a, near, step, scale, out};
-    f.run(0, steps, steps, a.first);
+    const bool all_near = std::min(a.first.x, a.last.x) >= near.x0 &&
+                          std::max(a.first.x, a.last.x) <= near.x1 &&
+                          std::min(a.first.y, a.last.y) >= near.y0 &&
+                          std::max(a.first.y, a.last.y) <= near.y1;
+    if (!all_near) {
+        arc_flattener f{a, near, step, scale, out};
+        f.run(0, steps, steps, a.first);
+        return;
+    }
+    // The whole arc shows: its points by rotating the first one step at a time, one product of
+    // unit numbers a point (rounding drifts by far less than the deviation allowed).
+    const double turn_c = std::cos(step), turn_s = std::sin(step);
+    double c = std::cos(a.start + step), s = std::sin(a.start + step);
+    const double ax = a.rx * scale, ay = a.ry * scale;
+    for (long i = 1; i < steps; ++i) {
+        out.push_back({a.cx + ax * c, a.cy + ay * s});
+        const double nc = c * turn_c - s * turn_s;
+        s = s * turn_c + c * turn_s;
+        c = nc;
+    }
+    out.push_back(a.last);
 }
 
 // Keeps the part of `poly` on the inner side of the line through a and b (the side a polygon

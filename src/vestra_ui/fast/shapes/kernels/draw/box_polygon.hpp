@@ -24,7 +24,9 @@ struct window {
     double x0, y0, x1, y1;
 };
 
-inline constexpr double max_deviation = 0.0005;
+// A pixel's area then errs by at most about 1.4 max_deviation (0.36 of 255): its byte is within
+// 1 of 255 times its exact area.
+inline constexpr double max_deviation = 0.001;
 
 // Appends the boundary of `box` to `out`.
 void box_polygon(const rounded_box& box, const window& near, std::vector<point>& out);

@@ -39,11 +39,13 @@ void coverage_cells::merge_sort(cell* first, cell* last, cell* buffer) noexcept 
     std::copy(buffer, out, first);
 }
 
-coverage_cells::coverage_cells(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
-    : x0_(x0), y0_(y0), x1_(x1), y1_(y1) {}
+coverage_cells::coverage_cells(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                               coverage_scratch& scratch)
+    : x0_(x0), y0_(y0), x1_(x1), y1_(y1), scratch_(scratch), cells_(scratch.cells) {
+    cells_.clear();
+}
 
-void coverage_cells::add_polygon(const std::vector<point>& polygon) {
-    const std::size_t n = polygon.size();
+void coverage_cells::add_polygon(const point* polygon, std::size_t n) {
     if (n < 3) return;
     for (std::size_t i = 0; i < n; ++i) add_edge(polygon[i], polygon[i + 1 == n ? 0 : i + 1]);
 }
@@ -134,27 +136,39 @@ void coverage_cells::add_cell(std::int32_t row, std::int32_t col, double cover, 
     cells_.push_back({row, col, cover, area});
 }
 
-void coverage_cells::emit(coverage_sink& sink) {
-    if (cells_.empty()) return;
-    // Cells by row (a counting sort keeps each row's cells in the order they were made), then by
-    // column within a row, stably, so that every sum below runs in one fixed order.
+void coverage_cells::prepare() {
+    // Cells by row (a counting sort keeps each row's cells in the order they were made); each
+    // row is sorted by column in `emit`, stably, so that every sum runs in one fixed order.
     const std::size_t height = static_cast<std::size_t>(y1_ - y0_);
-    std::vector<std::size_t> start(height + 1, 0);
+    std::vector<std::size_t>& start = scratch_.starts;
+    start.assign(height + 1, 0);
     for (const cell& c : cells_) ++start[static_cast<std::size_t>(c.y - y0_) + 1];
-    for (std::size_t r = 0; r < height; ++r) start[r + 1] += start[r];
-    std::vector<cell> sorted(cells_.size());
-    {
-        std::vector<std::size_t> next(start.begin(), start.end() - 1);
-        for (const cell& c : cells_) sorted[next[static_cast<std::size_t>(c.y - y0_)]++] = c;
+    most_ = 0;
+    for (std::size_t r = 0; r < height; ++r) {
+        most_ = std::max(most_, start[r + 1]);
+        start[r + 1] += start[r];
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(x1_ - x0_));
-    // A row makes at most two runs per cell: every allocation is made before the first row goes
-    // to the sink, which then writes pixels.
-    std::size_t most = 0;
-    for (std::size_t r = 0; r < height; ++r) most = std::max(most, start[r + 1] - start[r]);
-    std::vector<coverage_run> runs;
-    runs.reserve(2 * most + 1);
-    std::vector<cell> merge_buffer(most > 32 ? most : 0);
+    std::vector<cell>& sorted = scratch_.sorted;
+    sorted.resize(cells_.size());
+    for (const cell& c : cells_) sorted[start[static_cast<std::size_t>(c.y - y0_)]++] = c;
+    // The scatter moved each row's start to the next row's: shift them back.
+    for (std::size_t r = height; r > 0; --r) start[r] = start[r - 1];
+    start[0] = 0;
+    scratch_.bytes.resize(static_cast<std::size_t>(x1_ - x0_));
+    // A row makes at most two runs per cell.
+    scratch_.runs.clear();
+    scratch_.runs.reserve(2 * most_ + 1);
+    if (scratch_.merge.size() < most_) scratch_.merge.resize(most_);
+}
+
+void coverage_cells::emit(coverage_sink& sink) noexcept {
+    if (cells_.empty()) return;
+    const std::size_t height = static_cast<std::size_t>(y1_ - y0_);
+    const std::vector<std::size_t>& start = scratch_.starts;
+    std::vector<cell>& sorted = scratch_.sorted;
+    std::vector<std::uint8_t>& bytes = scratch_.bytes;
+    std::vector<coverage_run>& runs = scratch_.runs;
+    std::vector<cell>& merge_buffer = scratch_.merge;
     for (std::size_t r = 0; r < height; ++r) {
         cell* first = sorted.data() + start[r];
         cell* last = sorted.data() + start[r + 1];

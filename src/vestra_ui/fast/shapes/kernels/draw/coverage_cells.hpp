@@ -16,22 +16,38 @@
 
 namespace vestra::kernels::draw {
 
+struct coverage_cell {
+    std::int32_t y, x;
+    double cover, area;
+};
+
+// The memory a rasteriser works in, kept from call to call so that a call allocates nothing
+// once its thread has drawn a shape as large.
+struct coverage_scratch {
+    std::vector<coverage_cell> cells, sorted, merge;
+    std::vector<std::size_t> starts;
+    std::vector<std::uint8_t> bytes;
+    std::vector<coverage_run> runs;
+};
+
 class coverage_cells {
 public:
     // The window of pixels [x0, x1) x [y0, y1); not empty.
-    coverage_cells(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+    coverage_cells(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                   coverage_scratch& scratch);
 
     // Adds a closed polygon's edges (the last point joins the first).
-    void add_polygon(const std::vector<point>& polygon);
+    void add_polygon(const point* polygon, std::size_t n);
 
-    // Hands each row that holds any coverage to `sink`, top to bottom.
-    void emit(coverage_sink& sink);
+    // Sorts the cells into rows and makes every allocation that `emit` needs.
+    void prepare();
+
+    // After `prepare`: hands each row that holds any coverage to `sink`, top to bottom,
+    // allocating nothing.
+    void emit(coverage_sink& sink) noexcept;
 
 private:
-    struct cell {
-        std::int32_t y, x;
-        double cover, area;
-    };
+    using cell = coverage_cell;
     void add_edge(point a, point b);
     void add_inside(double xa, double ya, double xb, double yb, double dir);
     void add_row_piece(std::int32_t row, double xa, double ya, double xb, double yb, double dir);
@@ -39,7 +55,9 @@ private:
     static void merge_sort(cell* first, cell* last, cell* buffer) noexcept;
 
     std::int32_t x0_, y0_, x1_, y1_;
-    std::vector<cell> cells_;
+    coverage_scratch& scratch_;
+    std::vector<cell>& cells_;
+    std::size_t most_ = 0;  // the most cells in one row
 };
 
 }  // namespace vestra::kernels::draw

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "blend_sink.hpp"
@@ -26,7 +27,47 @@ std::int32_t edge_within(double v, bool up, std::int32_t lo, std::int32_t hi) no
     return static_cast<std::int32_t>(std::clamp(e, static_cast<double>(lo), static_cast<double>(hi)));
 }
 
-changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha) {
+// The rows whose every pixel sees only vertical edges of a piece: below its top corners' arcs
+// and above its bottom ones, or none. There every row has the same coverage.
+struct row_band {
+    double top, bottom;
+};
+
+row_band straight_rows(const rounded_box& b) noexcept {
+    return {std::max(b.top + b.ry[top_left], b.top + b.ry[top_right]),
+            std::min(b.bottom - b.ry[bottom_left], b.bottom - b.ry[bottom_right])};
+}
+
+// Hands the one row it receives to `sink` for every row of [y0, y1).
+class repeated_rows final : public coverage_sink {
+public:
+    repeated_rows(coverage_sink& sink, std::int32_t y0, std::int32_t y1) : sink_(sink), y0_(y0), y1_(y1) {}
+    void row(std::int32_t, const coverage_run* runs, std::int32_t count) noexcept override {
+        for (std::int32_t y = y0_; y < y1_; ++y) sink_.row(y, runs, count);
+    }
+
+private:
+    coverage_sink& sink_;
+    std::int32_t y0_, y1_;
+};
+
+// What a thread keeps between calls (see coverage_scratch); released when it has grown large.
+struct draw_scratch {
+    coverage_scratch coverage[3];
+    std::vector<point> points, hole;
+    std::vector<std::size_t> ends;  // polygon k is points[ends[k - 1], ends[k])
+
+    void trim() {
+        constexpr std::size_t kept = std::size_t{8} << 20;
+        std::size_t held = (points.capacity() + hole.capacity()) * sizeof(point);
+        for (const coverage_scratch& c : coverage) {
+            held += (c.cells.capacity() + c.sorted.capacity() + c.merge.capacity()) * sizeof(coverage_cell);
+        }
+        if (held > kept) *this = draw_scratch{};
+    }
+};
+
+changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, draw_scratch& scratch) {
     const changed_box none{0, 0, 0, 0};
     if (alpha == 0 || s.count == 0) return none;
     for (int p = 0; p < s.count; ++p) {
@@ -50,34 +91,74 @@ changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha) {
     const std::int32_t y1 = edge_within(bottom, true, t.clip_y0, t.clip_y1);
     if (x0 >= x1 || y0 >= y1) return none;
 
+    // Every polygon, outer boundaries and holes (run the other way round, a hole takes its area
+    // away), made before any pixel is written.
     const window near{x0 - 1.0, y0 - 1.0, x1 + 1.0, y1 + 1.0};
-    coverage_cells cells(x0, y0, x1, y1);
-    std::vector<point> outer, hole;
+    std::vector<point>& points = scratch.points;
+    std::vector<std::size_t>& ends = scratch.ends;
+    points.clear();
+    ends.clear();
+    row_band band{0.0, 0.0};
     for (int p = 0; p < s.count; ++p) {
         const shape_piece& piece = s.pieces[p];
-        outer.clear();
-        box_polygon(piece.outer, near, outer);
-        cells.add_polygon(outer);
+        const std::size_t outer_at = points.size();
+        box_polygon(piece.outer, near, points);
+        ends.push_back(points.size());
+        band = straight_rows(piece.outer);
         if (!piece.has_hole) continue;
+        std::vector<point>& hole = scratch.hole;
         hole.clear();
         box_polygon(piece.hole, near, hole);
-        if (!piece.hole_inside) intersect_convex(hole, outer);
-        // Run the other way round, the hole takes its area away.
-        std::reverse(hole.begin(), hole.end());
-        cells.add_polygon(hole);
+        if (!piece.hole_inside) {
+            intersect_convex(hole, std::vector<point>(points.begin() + static_cast<std::ptrdiff_t>(outer_at), points.end()));
+        }
+        points.insert(points.end(), hole.rbegin(), hole.rend());
+        ends.push_back(points.size());
+        const row_band inner = straight_rows(piece.hole);
+        band = {std::max(band.top, inner.top), std::min(band.bottom, inner.bottom)};
+    }
+    // Rows of one piece between its corners are all alike: one of them is computed for all.
+    std::int32_t b0 = y1, b1 = y1;
+    if (s.count == 1) {
+        b0 = edge_within(band.top, true, y0, y1);
+        b1 = std::max(b0, edge_within(band.bottom, false, y0, y1));
+        if (b1 - b0 < 2) b0 = b1 = y1;
+    }
+    // The rows above the band, the band's one row, the rows below it: each part's cells are
+    // all made before the first part's rows are painted.
+    const std::int32_t parts[3] = {y0, b0, b1};
+    const std::int32_t part_end[3] = {b0, std::min(b0 + 1, b1), y1};
+    std::optional<coverage_cells> cells[3];
+    for (int k = 0; k < 3; ++k) {
+        if (parts[k] >= part_end[k]) continue;
+        cells[k].emplace(x0, parts[k], x1, part_end[k], scratch.coverage[k]);
+        std::size_t from = 0;
+        for (const std::size_t end : ends) {
+            cells[k]->add_polygon(points.data() + from, end - from);
+            from = end;
+        }
+        cells[k]->prepare();
     }
     blend_sink sink(t, alpha, paths::chosen(), x1 - x0);
-    cells.emit(sink);
+    repeated_rows band_rows(sink, b0, b1);
+    coverage_sink* sinks[3] = {&sink, &band_rows, &sink};
+    for (int k = 0; k < 3; ++k) {
+        if (cells[k]) cells[k]->emit(*sinks[k]);
+    }
     return sink.changed();
 }
 
 }  // namespace
 
 draw_result draw_shape(const shape& s, const pixel_target& target, std::uint8_t alpha) noexcept {
+    thread_local draw_scratch scratch;
     try {
-        return {paint(s, target, alpha), false};
+        const changed_box changed = paint(s, target, alpha, scratch);
+        scratch.trim();
+        return {changed, false};
     } catch (const std::bad_alloc&) {
-        // Cells and polygons are made before the first pixel is written.
+        // Polygons and cells are all made before the first pixel is written.
+        scratch = draw_scratch{};
         return {{0, 0, 0, 0}, true};
     }
 }
