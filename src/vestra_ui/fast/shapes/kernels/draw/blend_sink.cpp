@@ -9,21 +9,24 @@ namespace vestra::kernels::draw {
 
 blend_sink::blend_sink(const pixel_target& target, std::uint32_t alpha, paths::vector_set set,
                        std::int32_t width)
-    : target_(target), alpha_(alpha), set_(set), alphas_(static_cast<std::size_t>(width)) {}
+    : target_(target), alpha_(alpha), set_(set), alphas_(static_cast<std::size_t>(width)) {
+    // A row has at most one run per pixel.
+    prepared_.reserve(static_cast<std::size_t>(width) + 1);
+}
 
-void blend_sink::row(std::int32_t y, const coverage_run* runs, std::int32_t count) noexcept {
-    std::uint8_t* const row = target_.origin + static_cast<std::ptrdiff_t>(y) * target_.pitch;
-    auto paint = [&](std::uint32_t c) {
-        return alpha_ == 255 ? c : blend::div255_round(alpha_ * c);
-    };
-    std::int32_t x0 = 0, x1 = 0;  // written pixels of this row: [x0, x1)
-    auto mark = [&](std::int32_t from, std::int32_t to) {
-        if (x1 <= x0) {
-            x0 = from;
-            x1 = to;
+std::int32_t blend_sink::prepare(const coverage_run* runs, std::int32_t count, std::int32_t* x0,
+                                 std::int32_t* x1) noexcept {
+    auto paint = [&](std::uint32_t c) { return alpha_ == 255 ? c : blend::div255_round(alpha_ * c); };
+    prepared_.clear();
+    std::size_t used = 0;
+    *x0 = *x1 = 0;
+    auto mark_x = [&](std::int32_t from, std::int32_t to) {
+        if (*x1 <= *x0) {
+            *x0 = from;
+            *x1 = to;
         } else {
-            x0 = std::min(x0, from);
-            x1 = std::max(x1, to);
+            *x0 = std::min(*x0, from);
+            *x1 = std::max(*x1, to);
         }
     };
     for (std::int32_t k = 0; k < count; ++k) {
@@ -31,31 +34,61 @@ void blend_sink::row(std::int32_t y, const coverage_run* runs, std::int32_t coun
         if (run.bytes == nullptr) {
             const std::uint32_t a = paint(run.constant);
             if (a == 0) continue;
-            blend::blend_constant(target_, row, run.x, run.n, a, set_);
-            mark(run.x, run.x + run.n);
+            prepared_.push_back({run.x, run.n, a, nullptr});
+            mark_x(run.x, run.x + run.n);
             continue;
         }
+        std::uint8_t* const out = alphas_.data() + used;
         std::int32_t first = run.n, last = -1;
         for (std::int32_t i = 0; i < run.n; ++i) {
             const auto a = static_cast<std::uint8_t>(paint(run.bytes[i]));
-            alphas_[static_cast<std::size_t>(i)] = a;
+            out[i] = a;
             if (a != 0) {
                 first = std::min(first, i);
                 last = i;
             }
         }
+        used += static_cast<std::size_t>(run.n);
         if (last < 0) continue;
-        blend::blend_varying(target_, row, run.x + first, last + 1 - first, alphas_.data() + first, set_);
-        mark(run.x + first, run.x + last + 1);
+        prepared_.push_back({run.x + first, last + 1 - first, 0, out + first});
+        mark_x(run.x + first, run.x + last + 1);
     }
+    return static_cast<std::int32_t>(prepared_.size());
+}
+
+void blend_sink::mark(std::int32_t y0, std::int32_t y1, std::int32_t x0, std::int32_t x1) noexcept {
     if (x1 <= x0) return;
     if (changed_.x1 <= changed_.x0) {
-        changed_ = {x0, y, x1, y + 1};
+        changed_ = {x0, y0, x1, y1};
         return;
     }
+    // Mirrored rows arrive out of order.
     changed_.x0 = std::min(changed_.x0, x0);
     changed_.x1 = std::max(changed_.x1, x1);
-    changed_.y1 = y + 1;
+    changed_.y0 = std::min(changed_.y0, y0);
+    changed_.y1 = std::max(changed_.y1, y1);
+}
+
+void blend_sink::row(std::int32_t y, const coverage_run* runs, std::int32_t count) noexcept {
+    rows(y, y + 1, runs, count);
+}
+
+void blend_sink::rows(std::int32_t y0, std::int32_t y1, const coverage_run* runs,
+                      std::int32_t count) noexcept {
+    std::int32_t x0 = 0, x1 = 0;
+    const std::int32_t n = prepare(runs, count, &x0, &x1);
+    if (n == 0) return;
+    for (std::int32_t y = y0; y < y1; ++y) {
+        std::uint8_t* const row = target_.origin + static_cast<std::ptrdiff_t>(y) * target_.pitch;
+        for (const prepared& p : prepared_) {
+            if (p.alphas == nullptr) {
+                blend::blend_constant(target_, row, p.x, p.n, p.constant, set_);
+            } else {
+                blend::blend_varying(target_, row, p.x, p.n, p.alphas, set_);
+            }
+        }
+    }
+    mark(y0, y1, x0, x1);
 }
 
 }  // namespace vestra::kernels::draw

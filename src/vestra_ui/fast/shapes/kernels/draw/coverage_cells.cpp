@@ -195,6 +195,7 @@ void coverage_cells::emit(coverage_sink& sink) noexcept {
         };
         auto put = [&](std::int32_t x, std::uint8_t b) {
             if (open && x != open_end) close();
+            if (!open && b == 0) return;  // nothing to paint, and no run to keep whole
             if (!open) {
                 open = true;
                 open_x = open_end = x;
@@ -220,8 +221,17 @@ void coverage_cells::emit(coverage_sink& sink) noexcept {
             } else if (gap < short_gap && c < last) {
                 for (std::int32_t g = x + 1; g < next; ++g) put(g, b);
             } else {
+                // Bytes just before the run that equal its coverage join it (a pixel on a whole
+                // coordinate's edge, fully covered, is the run's own).
+                std::int32_t from = x + 1;
+                while (open && open_end == from && from > open_x &&
+                       bytes[static_cast<std::size_t>(from - 1 - x0_)] == b) {
+                    --from;
+                    --open_end;
+                }
+                if (open && open_end == open_x) open = false;
                 close();
-                runs.push_back({x + 1, gap, nullptr, b});
+                runs.push_back({from, next - from, nullptr, b});
             }
         }
         close();

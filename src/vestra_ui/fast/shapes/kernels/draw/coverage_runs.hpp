@@ -17,8 +17,14 @@ struct coverage_run {
 
 class coverage_sink {
 public:
-    // Row y's runs, left to right, not overlapping; rows arrive top to bottom, each once at most.
+    // Row y's runs, left to right, not overlapping; each row arrives once at most.
     virtual void row(std::int32_t y, const coverage_run* runs, std::int32_t count) noexcept = 0;
+
+    // The same runs for every row of [y0, y1): a sink may prepare them once for all.
+    virtual void rows(std::int32_t y0, std::int32_t y1, const coverage_run* runs,
+                      std::int32_t count) noexcept {
+        for (std::int32_t y = y0; y < y1; ++y) row(y, runs, count);
+    }
 
 protected:
     ~coverage_sink() = default;

@@ -9,6 +9,7 @@
 #include "blend_sink.hpp"
 #include "box_polygon.hpp"
 #include "coverage_cells.hpp"
+#include "row_sinks.hpp"
 
 namespace vestra::kernels::draw {
 
@@ -38,18 +39,18 @@ row_band straight_rows(const rounded_box& b) noexcept {
             std::min(b.bottom - b.ry[bottom_left], b.bottom - b.ry[bottom_right])};
 }
 
-// Hands the one row it receives to `sink` for every row of [y0, y1).
-class repeated_rows final : public coverage_sink {
-public:
-    repeated_rows(coverage_sink& sink, std::int32_t y0, std::int32_t y1) : sink_(sink), y0_(y0), y1_(y1) {}
-    void row(std::int32_t, const coverage_run* runs, std::int32_t count) noexcept override {
-        for (std::int32_t y = y0_; y < y1_; ++y) sink_.row(y, runs, count);
-    }
-
-private:
-    coverage_sink& sink_;
-    std::int32_t y0_, y1_;
-};
+// Whether the piece is its own mirror across the line x = sum / 2 (or y = sum / 2): its edges and
+// its hole's sum to `sum` on that axis, and the radii facing across it are equal.
+bool mirrors(const shape_piece& p, std::int32_t sum, bool columns) noexcept {
+    auto box_mirrors = [&](const rounded_box& b) {
+        const double total = columns ? b.left + b.right : b.top + b.bottom;
+        const int a0 = top_left, a1 = columns ? top_right : bottom_left;
+        const int c0 = columns ? bottom_left : top_right, c1 = bottom_right;
+        return total == static_cast<double>(sum) && b.rx[a0] == b.rx[a1] && b.ry[a0] == b.ry[a1] &&
+               b.rx[c0] == b.rx[c1] && b.ry[c0] == b.ry[c1];
+    };
+    return box_mirrors(p.outer) && (!p.has_hole || box_mirrors(p.hole));
+}
 
 // What a thread keeps between calls (see coverage_scratch); released when it has grown large.
 struct draw_scratch {
@@ -124,14 +125,27 @@ changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, dra
         b1 = std::max(b0, edge_within(band.bottom, false, y0, y1));
         if (b1 - b0 < 2) b0 = b1 = y1;
     }
-    // The rows above the band, the band's one row, the rows below it: each part's cells are
-    // all made before the first part's rows are painted.
+    // A shape that is its own mirror across a column or a row line, lying whole in the clip
+    // rectangle, computes the left or top part and mirrors it.
+    const shape_piece& only = s.pieces[0];
+    const bool whole = s.count == 1 && x0 == std::floor(left) && x1 == std::ceil(right) &&
+                       y0 == std::floor(top) && y1 == std::ceil(bottom);
+    const std::int32_t sum_x = x0 + x1, sum_y = y0 + y1;
+    const bool mirror_x = whole && mirrors(only, sum_x, true);
+    const bool mirror_y = whole && mirrors(only, sum_y, false) && (b0 == y1 || b0 + b1 == sum_y);
+    const std::int32_t half_x = mirror_x ? sum_x / 2 + sum_x % 2 : x1;
+    if (mirror_y) {
+        if (b0 == y1) b0 = b1 = sum_y / 2 + sum_y % 2;
+        b1 = std::max(b1, b0);
+    }
+    // The rows above the band, the band's one row, the rows below it (none where the top part
+    // mirrors to them): each part's cells are all made before the first part's rows are painted.
     const std::int32_t parts[3] = {y0, b0, b1};
-    const std::int32_t part_end[3] = {b0, std::min(b0 + 1, b1), y1};
+    const std::int32_t part_end[3] = {b0, std::min(b0 + 1, b1), mirror_y ? b1 : y1};
     std::optional<coverage_cells> cells[3];
     for (int k = 0; k < 3; ++k) {
         if (parts[k] >= part_end[k]) continue;
-        cells[k].emplace(x0, parts[k], x1, part_end[k], scratch.coverage[k]);
+        cells[k].emplace(x0, parts[k], half_x, part_end[k], scratch.coverage[k]);
         std::size_t from = 0;
         for (const std::size_t end : ends) {
             cells[k]->add_polygon(points.data() + from, end - from);
@@ -141,9 +155,18 @@ changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, dra
     }
     blend_sink sink(t, alpha, paths::chosen(), x1 - x0);
     repeated_rows band_rows(sink, b0, b1);
-    coverage_sink* sinks[3] = {&sink, &band_rows, &sink};
+    mirrored_rows mirrored(sink, sum_y);
+    coverage_sink* rows[3] = {mirror_y ? static_cast<coverage_sink*>(&mirrored) : &sink, &band_rows, &sink};
+    std::optional<mirrored_columns> columns[3];
     for (int k = 0; k < 3; ++k) {
-        if (cells[k]) cells[k]->emit(*sinks[k]);
+        if (!cells[k]) continue;
+        if (mirror_x) {
+            columns[k].emplace(*rows[k], sum_x, x1 - x0);
+            rows[k] = &*columns[k];
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (cells[k]) cells[k]->emit(*rows[k]);
     }
     return sink.changed();
 }
