@@ -9,21 +9,29 @@ subsurfaces and the display surface included); the interpreter lock is released 
 pixels are written.
 """
 
+from collections.abc import Sequence
+from typing import SupportsFloat, TypeAlias
+
 from pygame.rect import Rect
 from pygame.surface import Surface
 
 from ._arguments import ColorLike, RectLike
+
+# A corner radius: one number, or (horizontal, vertical) for an elliptical corner.
+RadiusLike: TypeAlias = float | tuple[float, float]
+# A point: (x, y), a list or a Vector2.
+PointLike: TypeAlias = tuple[float, float] | Sequence[SupportsFloat]
 
 def rect(
     surface: Surface,
     color: ColorLike | int,
     rect: RectLike,
     width: float = 0,
-    border_radius: float = 0,
-    border_top_left_radius: float = -1,
-    border_top_right_radius: float = -1,
-    border_bottom_left_radius: float = -1,
-    border_bottom_right_radius: float = -1,
+    border_radius: RadiusLike = 0,
+    border_top_left_radius: RadiusLike = -1,
+    border_top_right_radius: RadiusLike = -1,
+    border_bottom_left_radius: RadiusLike = -1,
+    border_bottom_right_radius: RadiusLike = -1,
 ) -> Rect:
     """Draw an anti-aliased, optionally rounded rectangle onto `surface`, as `pygame.draw.rect`.
 
@@ -32,14 +40,51 @@ def rect(
     a `rect`; a rect with no width or height draws nothing. `width` 0 fills; a width above 0 draws
     an outline of that width inside the rect; a negative width draws nothing. `border_radius`
     rounds every corner; a corner radius of 0 or more replaces it for that corner, and -1 keeps
-    it. Radii too large for their sides are all scaled by one factor. All of these may be
-    fractional: the shape is drawn at its exact sub-pixel place.
+    it. A radius may also be a pair (horizontal, vertical) for an elliptical corner. Radii too
+    large for their sides are all scaled by one factor, as CSS scales them. All of these may be
+    fractional: the shape is drawn at its exact sub-pixel place. An outline is the shape less
+    the shape inset by `width` (each inset radius reduced by `width`).
 
-    A pixel is the unit square it covers: a rect on whole coordinates has crisp straight edges,
-    and only its corners and fractional edges are partially covered. Nothing is written outside
-    the surface's clip rect.
+    A pixel's coverage is the area of its unit square inside the shape: a rect on whole
+    coordinates has crisp straight edges, thin bars and dots get their true area, and two shapes
+    sharing an edge add up to full coverage along it. Nothing is written outside the surface's
+    clip rect.
 
     Returns the Rect of the changed pixels, clipped, or `Rect(x, y, 0, 0)` at the rect's corner
     when nothing is drawn. Raises TypeError or ValueError naming the argument (a surface of
     another depth, a non-finite number, a colour of the wrong length), writing nothing.
+    """
+
+def circle(
+    surface: Surface,
+    color: ColorLike | int,
+    center: PointLike,
+    radius: float,
+    width: float = 0,
+    draw_top_right: bool | None = None,
+    draw_top_left: bool | None = None,
+    draw_bottom_left: bool | None = None,
+    draw_bottom_right: bool | None = None,
+) -> Rect:
+    """Draw an anti-aliased circle onto `surface`, as `pygame.draw.circle`.
+
+    The disc covers [cx - radius, cx + radius] on each axis, so a whole centre gives a disc
+    2 * radius pixels across; `center`, `radius` and `width` may be fractional. `width` 0 (or
+    `radius` or more) fills; a width above 0 draws a ring of that width inside the circle; a
+    negative width or a radius of 0 or less draws nothing. When any `draw_*` flag is true only
+    those quarters are drawn. Each pixel is covered by its exact area, blended as `rect` blends.
+
+    Returns the Rect of the changed pixels, clipped, or `Rect(center, (0, 0))` (truncated)
+    when nothing is drawn.
+    """
+
+def ellipse(surface: Surface, color: ColorLike | int, rect: RectLike, width: float = 0) -> Rect:
+    """Draw an anti-aliased ellipse inscribed in `rect` onto `surface`, as `pygame.draw.ellipse`.
+
+    `width` 0 fills; a width above 0 draws the ellipse less the one inscribed in `rect` inset by
+    `width` (a width that leaves no inset rect fills); a negative width draws nothing. Each
+    pixel is covered by its exact area, blended as `rect` blends.
+
+    Returns the Rect of the changed pixels, clipped, or `Rect(x, y, 0, 0)` at the rect's corner
+    when nothing is drawn.
     """
