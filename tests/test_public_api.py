@@ -40,6 +40,8 @@ FORMS = [
     (iter((20, 12)), 2.5, b"\x0a\x14\x1e", (20, 12), 2, (10, 20, 30, 255)),
     ((20, 12), 4, pygame.Vector3(10.9, 20.5, 30), (20, 12), 4, (10, 20, 30, 255)),
     ((20, 12), 4, (10.5, True, 30, 128.9), (20, 12), 4, (10, 1, 30, 128)),
+    ((20, 12), 4, 0x0A141E07, (20, 12), 4, (10, 20, 30, 7)),  # an int is 0xRRGGBBAA
+    ((20, 12), 4, True, (20, 12), 4, (0, 0, 0, 1)),
     ((20, 12), 10**12, "red", (20, 12), INT32_MAX, (255, 0, 0, 255)),
     ((20, 12), 10**400, "red", (20, 12), INT32_MAX, (255, 0, 0, 255)),
     ((20, 12), math.inf, (0, 0, 0, 0), (20, 12), INT32_MAX, (0, 0, 0, 0)),
@@ -148,7 +150,8 @@ BAD = [
     ({"color": (0, -1.0, 0)}, ValueError, "color channels must be from 0 to 255, got -1.0"),
     ({"color": (0, "1", 0)}, ValueError, "color channels must be numbers, got str"),
     ({"color": "no such colour"}, ValueError, "color name 'no such colour' is not known to pygame"),
-    ({"color": 0xFF0000}, TypeError, f"{COLOR_TYPE} int"),
+    ({"color": 2**32}, ValueError, "color as an int must be from 0 to 0xFFFFFFFF (0xRRGGBBAA), got 4294967296"),
+    ({"color": -1}, ValueError, "color as an int must be from 0 to 0xFFFFFFFF (0xRRGGBBAA), got -1"),
     ({"color": 1.5}, TypeError, f"{COLOR_TYPE} float"),
     ({"color": None}, TypeError, f"{COLOR_TYPE} NoneType"),
 ]
@@ -203,6 +206,22 @@ def test_endless_iterables_are_read_no_further_than_needed():
             rounded_rect(*args)
     assert (size.read, color.read) == (3, 0)
 
+
+@pytest.mark.parametrize("function, args", [(rounded_rect, ()), (rounded_rect_outline, (0.25,))])
+def test_a_surface_too_large_to_allocate_names_the_size(function, args):
+    # SDL cannot even address a row of 600000000 pixels: it fails before allocating anything.
+    with pytest.raises(pygame.error) as raised:
+        function((600000000, 1), 0, *args, "red")
+    assert str(raised.value) == (
+        "size (600000000, 1) is too large: its surface of 600000000 x 1 pixels could not be "
+        "allocated (Out of memory)")
+    assert isinstance(raised.value.__cause__, pygame.error)
+    assert str(raised.value.__cause__) == "Out of memory"
+
+
+def test_int_colours_are_read_as_pygame_color_reads_them():
+    for value in (0, 0x11223344, 0xFFFFFFFF, True):
+        assert pixels(rounded_rect((6, 4), 1, value)) == pixels(FILLED((6, 4), 1, tuple(pygame.Color(value))))
 
 
 def _python_twin(function):
