@@ -207,16 +207,25 @@ def test_endless_iterables_are_read_no_further_than_needed():
     assert (size.read, color.read) == (3, 0)
 
 
-@pytest.mark.parametrize("function, args", [(rounded_rect, ()), (rounded_rect_outline, (0.25,))])
-def test_a_surface_too_large_to_allocate_names_the_size(function, args):
-    # SDL cannot even address a row of 600000000 pixels: it fails before allocating anything.
-    with pytest.raises(pygame.error) as raised:
-        function((600000000, 1), 0, *args, "red")
-    assert str(raised.value) == (
-        "size (600000000, 1) is too large: its surface of 600000000 x 1 pixels could not be "
-        "allocated (Out of memory)")
-    assert isinstance(raised.value.__cause__, pygame.error)
-    assert str(raised.value.__cause__) == "Out of memory"
+def test_a_surface_too_large_to_allocate_names_the_size():
+    # SDL cannot even address a row of 600000000 pixels: it fails before allocating anything. In
+    # a fresh interpreter, whose first calls give exact tuples: nothing of pygame is looked up yet.
+    script = """
+        import pygame
+        from vestra_ui.fast.shapes import rounded_rect, rounded_rect_outline
+        for call in (lambda: rounded_rect((600000000, 1), 0, (1, 2, 3)),
+                     lambda: rounded_rect_outline((600000000, 1), 0, 0.25, (1, 2, 3))):
+            try:
+                call()
+            except pygame.error as error:
+                print(repr(str(error)), repr(error.__cause__))
+    """
+    result = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True,
+                            text=True, timeout=120, cwd=HERE)
+    assert result.returncode == 0, result.stderr
+    message = ("'size (600000000, 1) is too large: its surface of 600000000 x 1 pixels could not "
+               "be allocated (Out of memory)' error('Out of memory')")
+    assert result.stdout.splitlines()[-2:] == [message, message]
 
 
 def test_int_colours_are_read_as_pygame_color_reads_them():

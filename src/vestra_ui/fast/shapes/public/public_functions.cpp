@@ -123,10 +123,12 @@ bool is_out_of_memory(PyObject* exception) {
 // pygame.error, the original as its cause), which pygame's bare "Out of memory" does not name.
 PyObject* surface_made(PyObject* result, const values::size_wh& size) {
     if (result != nullptr) return result;
-    const values::pygame_types* types = values::pygame_value_types();
-    if (types == nullptr) return nullptr;
+    // Taken first: the types may not be loaded yet, and loading them runs Python code.
     PyObject* original = PyErr_GetRaisedException();
-    if (!PyErr_GivenExceptionMatches(original, types->error) || !is_out_of_memory(original)) {
+    const values::pygame_types* types = values::pygame_value_types();
+    if (types == nullptr) PyErr_Clear();  // the original error is the one to report
+    if (types == nullptr || !PyErr_GivenExceptionMatches(original, types->error) ||
+        !is_out_of_memory(original)) {
         PyErr_SetRaisedException(original);
         return nullptr;
     }
