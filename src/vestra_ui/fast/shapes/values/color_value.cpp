@@ -51,8 +51,9 @@ bool read_channel(PyObject* item, std::uint8_t* out) {
     }
     owned_ref integer = owned_ref::steal(PyNumber_Long(item));
     if (!integer) {
+        replaced_error error;
         owned_ref name;
-        return replace_error(PyExc_ValueError, "color channel of type %s could not be read as an int",
+        return error.replace(PyExc_ValueError, "color channel of type %s could not be read as an int",
                              type_name(item, name));
     }
     return channel_from_int(integer.get(), item, out);
@@ -64,8 +65,9 @@ bool wrong_count(Py_ssize_t count) {
 }
 
 bool unreadable(PyObject* value) {
+    replaced_error error;
     owned_ref name;
-    return replace_error(PyExc_ValueError, "color (a %s) could not be read as a sequence of channels",
+    return error.replace(PyExc_ValueError, "color (a %s) could not be read as a sequence of channels",
                          type_name(value, name));
 }
 

@@ -68,8 +68,9 @@ bool read_item(PyObject* item, const char* argument, double* out) {
     const number_status status = read_number(item, out);
     if (status == number_status::ok) return true;
     if (status == number_status::failed) {
+        replaced_error error;
         owned_ref holder;
-        return replace_error(PyExc_TypeError, "%s item (a %s) could not be read as a number",
+        return error.replace(PyExc_TypeError, "%s item (a %s) could not be read as a number",
                              argument, type_name(item, holder));
     }
     return refuse_number(status, item, argument, " item", PyExc_TypeError);
@@ -84,8 +85,9 @@ bool not_a_rect(PyObject* value, const char* argument) {
 }
 
 bool unreadable(PyObject* value, const char* argument) {
+    replaced_error error;
     owned_ref holder;
-    return replace_error(PyExc_TypeError, "%s (a %s) could not be read as a rect", argument,
+    return error.replace(PyExc_TypeError, "%s (a %s) could not be read as a rect", argument,
                          type_name(value, holder));
 }
 

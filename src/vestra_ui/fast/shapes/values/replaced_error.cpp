@@ -1,14 +1,29 @@
 #include "replaced_error.hpp"
 
 #include <cstdarg>
+#include <utility>
 
 namespace vestra::shapes::values {
 
-bool replace_error(PyObject* type, const char* format, ...) {
-    PyObject* original = PyErr_GetRaisedException();
-    if (original != nullptr && (!PyErr_GivenExceptionMatches(original, PyExc_Exception) ||
-                                PyErr_GivenExceptionMatches(original, PyExc_MemoryError) ||
-                                PyErr_GivenExceptionMatches(original, PyExc_RecursionError))) {
+namespace {
+
+bool must_pass_unchanged(PyObject* error) {
+    return !PyErr_GivenExceptionMatches(error, PyExc_Exception) ||
+           PyErr_GivenExceptionMatches(error, PyExc_MemoryError) ||
+           PyErr_GivenExceptionMatches(error, PyExc_RecursionError);
+}
+
+}  // namespace
+
+replaced_error::replaced_error() noexcept : original_(PyErr_GetRaisedException()) {}
+
+replaced_error::~replaced_error() {
+    if (original_ != nullptr) PyErr_SetRaisedException(std::exchange(original_, nullptr));
+}
+
+bool replaced_error::replace(PyObject* type, const char* format, ...) {
+    PyObject* original = std::exchange(original_, nullptr);
+    if (original != nullptr && must_pass_unchanged(original)) {
         PyErr_SetRaisedException(original);
         return false;
     }
