@@ -37,7 +37,11 @@ FORMS = [
     (pygame.Vector2(20.9, 12.2), 4.9, pygame.Color(10, 20, 30, 7), (20, 12), 4, (10, 20, 30, 7)),
     (np.array([20, 12]), np.int64(4), np.array([10, 20, 30], dtype=np.uint8), (20, 12), 4, (10, 20, 30, 255)),
     ((np.float32(20.5), Fraction(25, 2)), Fraction(9, 2), (np.uint8(10), 20, 30), (20, 12), 4, (10, 20, 30, 255)),
-    (iter((20, 12)), 2.5, (c for c in (10, 20, 30)), (20, 12), 2, (10, 20, 30, 255)),
+    (iter((20, 12)), 2.5, b"\x0a\x14\x1e", (20, 12), 2, (10, 20, 30, 255)),
+    ((20, 12), 4, pygame.Vector3(10.9, 20.5, 30), (20, 12), 4, (10, 20, 30, 255)),
+    ((20, 12), 4, (10.5, True, 30, 128.9), (20, 12), 4, (10, 1, 30, 128)),
+    ((20, 12), 4, 0x0A141E07, (20, 12), 4, (10, 20, 30, 7)),  # an int is 0xRRGGBBAA
+    ((20, 12), 4, True, (20, 12), 4, (0, 0, 0, 1)),
     ((20, 12), 10**12, "red", (20, 12), INT32_MAX, (255, 0, 0, 255)),
     ((20, 12), 10**400, "red", (20, 12), INT32_MAX, (255, 0, 0, 255)),
     ((20, 12), math.inf, (0, 0, 0, 0), (20, 12), INT32_MAX, (0, 0, 0, 0)),
@@ -137,16 +141,18 @@ BAD = [
     ({"color": (10, 20)}, ValueError, "color must have 3 or 4 channels, got 2"),
     ({"color": (1, 2, 3, 4, 5)}, ValueError, "color must have 3 or 4 channels, got 5"),
     ({"color": [1, 2, 3, 4, 5, 6]}, ValueError, "color must have 3 or 4 channels, got 6"),
-    ({"color": Endless()}, ValueError, "color must have 3 or 4 channels, got more than 4"),
-    ({"color": itertools.count()}, ValueError, "color must have 3 or 4 channels, got more than 4"),
+    ({"color": Endless()}, TypeError, f"{COLOR_TYPE} Endless"),
+    ({"color": itertools.count()}, TypeError, f"{COLOR_TYPE} count"),
+    ({"color": b"ab"}, ValueError, "color must have 3 or 4 channels, got 2"),
     ({"color": (256, 0, 0)}, ValueError, "color channels must be from 0 to 255, got 256"),
     ({"color": (0, 0, 0, -1)}, ValueError, "color channels must be from 0 to 255, got -1"),
     ({"color": (0, 10**400, 0)}, ValueError, f"color channels must be from 0 to 255, got {10**400}"),
-    ({"color": (0.5, 0, 0)}, TypeError, "color channels must be integers, got float"),
-    ({"color": (0, True, 0)}, TypeError, "color channels must be integers, got bool"),
+    ({"color": (0, -1.0, 0)}, ValueError, "color channels must be from 0 to 255, got -1.0"),
+    ({"color": (0, "1", 0)}, ValueError, "color channels must be numbers, got str"),
     ({"color": "no such colour"}, ValueError, "color name 'no such colour' is not known to pygame"),
-    ({"color": 0xFF0000}, TypeError, f"{COLOR_TYPE} int"),
-    ({"color": b"abc"}, TypeError, f"{COLOR_TYPE} bytes"),
+    ({"color": 2**32}, ValueError, "color as an int must be from 0 to 0xFFFFFFFF (0xRRGGBBAA), got 4294967296"),
+    ({"color": -1}, ValueError, "color as an int must be from 0 to 0xFFFFFFFF (0xRRGGBBAA), got -1"),
+    ({"color": 1.5}, TypeError, f"{COLOR_TYPE} float"),
     ({"color": None}, TypeError, f"{COLOR_TYPE} NoneType"),
 ]
 OUTLINE_BAD = [
@@ -193,11 +199,38 @@ def test_the_native_calls_are_seen_by_the_fake_pygame(fake_pygame):
 
 
 def test_endless_iterables_are_read_no_further_than_needed():
+    # A size may be any iterable; a colour must be a sequence, so an iterator is not read at all.
     size, color = Endless(), Endless()
-    for args in ((size, 1, (1, 2, 3)), ((4, 4), 1, color)):
-        with pytest.raises(ValueError):
+    for args, error in (((size, 1, (1, 2, 3)), ValueError), (((4, 4), 1, color), TypeError)):
+        with pytest.raises(error):
             rounded_rect(*args)
-    assert (size.read, color.read) == (3, 5)
+    assert (size.read, color.read) == (3, 0)
+
+
+def test_a_surface_too_large_to_allocate_names_the_size():
+    # SDL cannot even address a row of 600000000 pixels: it fails before allocating anything. In
+    # a fresh interpreter, whose first calls give exact tuples: nothing of pygame is looked up yet.
+    script = """
+        import pygame
+        from vestra_ui.fast.shapes import rounded_rect, rounded_rect_outline
+        for call in (lambda: rounded_rect((600000000, 1), 0, (1, 2, 3)),
+                     lambda: rounded_rect_outline((600000000, 1), 0, 0.25, (1, 2, 3))):
+            try:
+                call()
+            except pygame.error as error:
+                print(repr(str(error)), repr(error.__cause__))
+    """
+    result = subprocess.run([sys.executable, "-c", textwrap.dedent(script)], capture_output=True,
+                            text=True, timeout=120, cwd=HERE)
+    assert result.returncode == 0, result.stderr
+    message = ("'size (600000000, 1) is too large: its surface of 600000000 x 1 pixels could not "
+               "be allocated (Out of memory)' error('Out of memory')")
+    assert result.stdout.splitlines()[-2:] == [message, message]
+
+
+def test_int_colours_are_read_as_pygame_color_reads_them():
+    for value in (0, 0x11223344, 0xFFFFFFFF, True):
+        assert pixels(rounded_rect((6, 4), 1, value)) == pixels(FILLED((6, 4), 1, tuple(pygame.Color(value))))
 
 
 def _python_twin(function):

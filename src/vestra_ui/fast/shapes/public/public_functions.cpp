@@ -7,6 +7,7 @@
 #include "public/public_binding.hpp"
 #include "shell/owned_ref.hpp"
 #include "values/color_value.hpp"
+#include "values/pygame_types.hpp"
 #include "values/size_value.hpp"
 
 namespace vestra::shapes::public_api {
@@ -95,11 +96,50 @@ bool is_exact_channel_tuple(PyObject* value) {
     return true;
 }
 
+// Every colour draw.rect takes; an int as pygame.Color(int) reads it, 0xRRGGBBAA (there is no
+// surface whose format a mapped value could be read in).
 owned_ref color_argument(PyObject* value) {
     if (is_exact_channel_tuple(value)) return reused(value);
     values::rgba8 color{};
-    if (!values::parse_color(value, &color)) return {};
+    const bool read = PyLong_Check(value) ? values::parse_packed_color(value, &color)
+                                          : values::parse_color(value, &color);
+    if (!read) return {};
     return owned_ref::steal(Py_BuildValue("(iiii)", color.r, color.g, color.b, color.a));
+}
+
+// SDL's text when a surface's pixels cannot be allocated, or its size not even addressed.
+constexpr const char* out_of_memory_text = "Out of memory";
+
+bool is_out_of_memory(PyObject* exception) {
+    owned_ref text = owned_ref::steal(PyObject_Str(exception));
+    if (!text) {
+        PyErr_Clear();
+        return false;
+    }
+    return PyUnicode_EqualToUTF8(text.get(), out_of_memory_text) == 1;
+}
+
+// The native call's result; a surface that could not be allocated is blamed on `size` (still a
+// pygame.error, the original as its cause), which pygame's bare "Out of memory" does not name.
+PyObject* surface_made(PyObject* result, const values::size_wh& size) {
+    if (result != nullptr) return result;
+    // Taken first: the types may not be loaded yet, and loading them runs Python code.
+    PyObject* original = PyErr_GetRaisedException();
+    const values::pygame_types* types = values::pygame_value_types();
+    if (types == nullptr) PyErr_Clear();  // the original error is the one to report
+    if (types == nullptr || !PyErr_GivenExceptionMatches(original, types->error) ||
+        !is_out_of_memory(original)) {
+        PyErr_SetRaisedException(original);
+        return nullptr;
+    }
+    PyErr_Format(types->error,
+                 "size (%d, %d) is too large: its surface of %d x %d pixels could not be "
+                 "allocated (%s)",
+                 size.w, size.h, size.w, size.h, out_of_memory_text);
+    PyObject* replacement = PyErr_GetRaisedException();
+    PyException_SetCause(replacement, original);
+    PyErr_SetRaisedException(replacement);
+    return nullptr;
 }
 
 }  // namespace
@@ -117,7 +157,7 @@ PyObject* rounded_rect(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     owned_ref color_arg = color_argument(bound[2]);
     if (!color_arg) return nullptr;
     PyObject* call[] = {size_arg.get(), radius_arg.get(), color_arg.get()};
-    return PyObject_Vectorcall(targets->filled, call, 3, nullptr);
+    return surface_made(PyObject_Vectorcall(targets->filled, call, 3, nullptr), size);
 }
 
 PyObject* rounded_rect_outline(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -139,13 +179,13 @@ PyObject* rounded_rect_outline(PyObject*, PyObject* const* args, Py_ssize_t narg
     // shape from the outside instead.
     if (2.0 * width >= static_cast<double>(std::min(size.w, size.h))) {
         PyObject* call[] = {size_arg.get(), radius_arg.get(), color_arg.get()};
-        return PyObject_Vectorcall(targets->filled, call, 3, nullptr);
+        return surface_made(PyObject_Vectorcall(targets->filled, call, 3, nullptr), size);
     }
     owned_ref width_arg = PyFloat_CheckExact(bound[2]) ? reused(bound[2])
                                                        : owned_ref::steal(PyFloat_FromDouble(width));
     if (!width_arg) return nullptr;
     PyObject* call[] = {size_arg.get(), radius_arg.get(), width_arg.get(), color_arg.get()};
-    return PyObject_Vectorcall(targets->outline, call, 4, nullptr);
+    return surface_made(PyObject_Vectorcall(targets->outline, call, 4, nullptr), size);
 }
 
 }  // namespace vestra::shapes::public_api

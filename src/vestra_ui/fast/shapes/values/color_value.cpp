@@ -1,14 +1,14 @@
 #include "color_value.hpp"
 
 #include "pygame_types.hpp"
+#include "replaced_error.hpp"
 #include "shell/owned_ref.hpp"
 
 namespace vestra::shapes::values {
 
 namespace {
 
-// One more than the most channels a colour has: reading this many tells "too many" apart.
-constexpr Py_ssize_t items_read = 5;
+constexpr Py_ssize_t most_channels = 4;
 
 bool not_a_colour(PyObject* value) {
     owned_ref name;
@@ -18,112 +18,73 @@ bool not_a_colour(PyObject* value) {
     return false;
 }
 
-// numbers.Integral, looked up once and kept (see pygame_value_types for why plain storage).
-PyObject* integral_type() {
-    static PyObject* integral = nullptr;
-    if (integral != nullptr) return integral;
-    owned_ref numbers = owned_ref::steal(PyImport_ImportModule("numbers"));
-    if (!numbers) return nullptr;
-    PyObject* found = PyObject_GetAttrString(numbers.get(), "Integral");
-    if (found == nullptr) return nullptr;
-    if (integral == nullptr) {
-        integral = found;
-    } else {
-        Py_DECREF(found);
-    }
-    return integral;
+bool channel_out_of_range(PyObject* shown) {
+    PyErr_Format(PyExc_ValueError, "color channels must be from 0 to 255, got %R", shown);
+    return false;
 }
 
-// One channel: an integer (bool is not one) from 0 to 255.
-bool read_channel(PyObject* item, std::uint8_t* out) {
-    owned_ref integer;
-    if (PyBool_Check(item)) {
-        owned_ref name;
-        PyErr_Format(PyExc_TypeError, "color channels must be integers, got %s",
-                     type_name(item, name));
-        return false;
-    }
-    if (PyLong_Check(item)) {
-        integer = owned_ref::borrow(item);
-    } else {
-        PyObject* integral = integral_type();
-        if (integral == nullptr) return false;
-        const int is_integral = PyObject_IsInstance(item, integral);
-        if (is_integral < 0) return false;
-        if (is_integral == 0) {
-            owned_ref name;
-            PyErr_Format(PyExc_TypeError, "color channels must be integers, got %s",
-                         type_name(item, name));
-            return false;
-        }
-        integer = owned_ref::steal(PyNumber_Long(item));
-        if (!integer) return false;
-    }
+// An int's value as a channel; `shown` is what the message shows (the caller's number).
+bool channel_from_int(PyObject* integer, PyObject* shown, std::uint8_t* out) {
     int overflow = 0;
-    const long channel = PyLong_AsLongAndOverflow(integer.get(), &overflow);
+    const long channel = PyLong_AsLongAndOverflow(integer, &overflow);
     if (channel == -1 && PyErr_Occurred()) return false;
-    if (overflow != 0 || channel < 0 || channel > 255) {
-        PyErr_Format(PyExc_ValueError, "color channels must be from 0 to 255, got %S",
-                     integer.get());
-        return false;
-    }
+    if (overflow != 0 || channel < 0 || channel > 255) return channel_out_of_range(shown);
     *out = static_cast<std::uint8_t>(channel);
     return true;
 }
 
-// The first items of `value` (up to items_read) as strong references, and how many it holds:
-// the exact count where it is known, else items_read for "more than 4".
-bool collect_items(PyObject* value, owned_ref (&items)[items_read], Py_ssize_t* count,
-                   bool* count_known) {
-    *count_known = true;
-    if (PyTuple_Check(value) || PyList_Check(value)) {
-        *count = PySequence_Fast_GET_SIZE(value);
-        const Py_ssize_t n = *count < items_read ? *count : items_read;
-        // Strong references: converting one item may run code that changes the list.
-        for (Py_ssize_t i = 0; i < n; ++i) {
-            items[i] = owned_ref::borrow(PySequence_Fast_GET_ITEM(value, i));
-        }
+// One channel, as int() reads a number, then from 0 to 255.
+bool read_channel(PyObject* item, std::uint8_t* out) {
+    if (PyLong_Check(item)) return channel_from_int(item, item, out);
+    if (PyFloat_Check(item)) {
+        // int() truncates toward zero: (-1, 256) are the floats that give 0..255 (NaN is none).
+        const double value = PyFloat_AS_DOUBLE(item);
+        if (!(value > -1.0 && value < 256.0)) return channel_out_of_range(item);
+        *out = static_cast<std::uint8_t>(static_cast<int>(value));
         return true;
     }
-    owned_ref iterator = owned_ref::steal(PyObject_GetIter(value));
-    if (!iterator) return false;
-    Py_ssize_t n = 0;
-    while (n < items_read) {
-        owned_ref item = owned_ref::steal(PyIter_Next(iterator.get()));
-        if (!item) {
-            if (PyErr_Occurred()) return false;
-            break;
-        }
-        items[n++] = std::move(item);
+    if (!PyNumber_Check(item)) {
+        owned_ref name;
+        PyErr_Format(PyExc_ValueError, "color channels must be numbers, got %s",
+                     type_name(item, name));
+        return false;
     }
-    *count = n;
-    if (n == items_read) {
-        // A sized container can still give its length; an iterator may be endless.
-        const Py_ssize_t size = PyObject_Size(value);
-        if (size >= 0) {
-            *count = size;
-        } else {
-            PyErr_Clear();
-            *count_known = false;
-        }
+    owned_ref integer = owned_ref::steal(PyNumber_Long(item));
+    if (!integer) {
+        replaced_error error;
+        owned_ref name;
+        return error.replace(PyExc_ValueError, "color channel of type %s could not be read as an int",
+                             type_name(item, name));
     }
-    return true;
+    return channel_from_int(integer.get(), item, out);
 }
 
+bool wrong_count(Py_ssize_t count) {
+    PyErr_Format(PyExc_ValueError, "color must have 3 or 4 channels, got %zd", count);
+    return false;
+}
+
+bool unreadable(PyObject* value) {
+    replaced_error error;
+    owned_ref name;
+    return error.replace(PyExc_ValueError, "color (a %s) could not be read as a sequence of channels",
+                         type_name(value, name));
+}
+
+// A sequence of 3 or 4 channels. Every item is taken (as a strong reference) before any is
+// converted: converting one may run code that changes the sequence.
 bool read_channels(PyObject* value, rgba8* out) {
-    owned_ref items[items_read];
-    Py_ssize_t count = 0;
-    bool count_known = true;
-    if (!collect_items(value, items, &count, &count_known)) return false;
-    if (!count_known) {
-        PyErr_SetString(PyExc_ValueError, "color must have 3 or 4 channels, got more than 4");
-        return false;
+    const bool fast = PyTuple_Check(value) || PyList_Check(value);
+    const Py_ssize_t count = fast ? PySequence_Fast_GET_SIZE(value) : PySequence_Size(value);
+    if (count < 0) return unreadable(value);
+    if (count != 3 && count != 4) return wrong_count(count);
+    owned_ref items[most_channels];
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        items[i] = fast ? owned_ref::borrow(PySequence_Fast_GET_ITEM(value, i))
+                        : owned_ref::steal(PySequence_GetItem(value, i));
+        if (!items[i]) return unreadable(value);
     }
-    if (count != 3 && count != 4) {
-        PyErr_Format(PyExc_ValueError, "color must have 3 or 4 channels, got %zd", count);
-        return false;
-    }
-    std::uint8_t channels[4] = {0, 0, 0, 255};
+    std::uint8_t channels[most_channels] = {0, 0, 0, 255};
     for (Py_ssize_t i = 0; i < count; ++i) {
         if (!read_channel(items[i].get(), &channels[i])) return false;
     }
@@ -131,55 +92,61 @@ bool read_channels(PyObject* value, rgba8* out) {
     return true;
 }
 
-// A pygame.Color of 3 or 4 channels, read by index: iterating one costs as much as drawing a small
-// shape. Its items are always ints from 0 to 255. Any other length (`set_length`) goes the general
-// way, which gives the message.
-bool read_pygame_color(PyObject* value, rgba8* out, bool* done) {
-    *done = false;
-    const Py_ssize_t count = PySequence_Size(value);
-    if (count != 3 && count != 4) {
-        PyErr_Clear();
-        return true;
-    }
-    std::uint8_t channels[4] = {0, 0, 0, 255};
-    for (Py_ssize_t i = 0; i < count; ++i) {
-        owned_ref item = owned_ref::steal(PySequence_GetItem(value, i));
+// A pygame.Color: its four channels are ints from 0 to 255. One of length 4 is read by index
+// (iterating one costs as much as drawing a small shape); a shortened one (`set_length`) still
+// paints all four, as pygame does, so those are read by name.
+bool read_pygame_color(PyObject* color, rgba8* out) {
+    static const char* const names[most_channels] = {"r", "g", "b", "a"};
+    const bool indexed = PySequence_Size(color) == most_channels;
+    if (!indexed && PyErr_Occurred()) return false;
+    std::uint8_t channels[most_channels];
+    for (Py_ssize_t i = 0; i < most_channels; ++i) {
+        owned_ref item = owned_ref::steal(indexed ? PySequence_GetItem(color, i)
+                                                  : PyObject_GetAttrString(color, names[i]));
         if (!item || !read_channel(item.get(), &channels[i])) return false;
     }
     *out = {channels[0], channels[1], channels[2], channels[3]};
-    *done = true;
     return true;
 }
 
-bool color_from_name(PyObject* name, rgba8* out) {
-    const pygame_types* types = pygame_value_types();
-    if (types == nullptr) return false;
-    owned_ref color = owned_ref::steal(PyObject_CallOneArg(types->color, name));
+bool color_from_name(const pygame_types& types, PyObject* name, rgba8* out) {
+    owned_ref color = owned_ref::steal(PyObject_CallOneArg(types.color, name));
     if (!color) {
         if (!PyErr_ExceptionMatches(PyExc_ValueError)) return false;
         PyErr_Clear();
         PyErr_Format(PyExc_ValueError, "color name %R is not known to pygame", name);
         return false;
     }
-    bool done = false;
-    if (!read_pygame_color(color.get(), out, &done)) return false;
-    return done || read_channels(color.get(), out);
+    return read_pygame_color(color.get(), out);
 }
 
 }  // namespace
 
 bool parse_color(PyObject* value, rgba8* out) {
-    if (PyUnicode_Check(value)) return color_from_name(value, out);
-    // What Python calls iterable: a type with __iter__ (bytes iterate, but are no colour).
-    if (PyBytes_Check(value) || Py_TYPE(value)->tp_iter == nullptr) return not_a_colour(value);
     const pygame_types* types = pygame_value_types();
     if (types == nullptr) return false;
-    if (Py_TYPE(value) == reinterpret_cast<PyTypeObject*>(types->color)) {
-        bool done = false;
-        if (!read_pygame_color(value, out, &done)) return false;
-        if (done) return true;
+    if (PyUnicode_Check(value)) return color_from_name(*types, value, out);
+    if (PyObject_TypeCheck(value, reinterpret_cast<PyTypeObject*>(types->color))) {
+        return read_pygame_color(value, out);
     }
+    // pygame's test for a sequence: indexing, and not a dict.
+    if (!PySequence_Check(value)) return not_a_colour(value);
     return read_channels(value, out);
+}
+
+bool parse_packed_color(PyObject* integer, rgba8* out) {
+    int overflow = 0;
+    const long long packed = PyLong_AsLongLongAndOverflow(integer, &overflow);
+    if (packed == -1 && PyErr_Occurred()) return false;
+    if (overflow != 0 || packed < 0 || packed > 0xFFFFFFFFLL) {
+        PyErr_Format(PyExc_ValueError,
+                     "color as an int must be from 0 to 0xFFFFFFFF (0xRRGGBBAA), got %S", integer);
+        return false;
+    }
+    const auto word = static_cast<std::uint32_t>(packed);
+    *out = {static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
+            static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
+    return true;
 }
 
 }  // namespace vestra::shapes::values

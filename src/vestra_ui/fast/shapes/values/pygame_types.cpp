@@ -34,9 +34,11 @@ const pygame_types* pygame_value_types() {
     if (!rect) return nullptr;
     owned_ref frect = owned_ref::steal(type_from_pygame(pygame.get(), "FRect", true));
     if (!frect && PyErr_Occurred()) return nullptr;
+    owned_ref error = owned_ref::steal(type_from_pygame(pygame.get(), "error", false));
+    if (!error) return nullptr;
     // The import may have let another thread finish the same work meanwhile.
     if (loaded) return &types;
-    types = {color.release(), rect.release(), frect.release()};
+    types = {color.release(), rect.release(), frect.release(), error.release()};
     loaded = true;
     return &types;
 }

@@ -1,4 +1,5 @@
-// The pygame types that values are told apart by: Color, Rect and (pygame-ce only) FRect.
+// The pygame types that values are told apart by: Color, Rect and (pygame-ce only) FRect; and
+// pygame.error, which its calls raise.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -12,11 +13,12 @@ struct pygame_types {
     PyObject* color;  // pygame.Color
     PyObject* rect;   // pygame.Rect
     PyObject* frect;  // pygame.FRect, or null where pygame has none
+    PyObject* error;  // pygame.error
 };
 
 // Interpreter lock held. The types, looked up once from `pygame` on first use and kept for the
 // life of the process (one interpreter per process); null with an exception set when pygame
-// cannot be imported or lacks Color or Rect.
+// cannot be imported or lacks Color, Rect or error.
 const pygame_types* pygame_value_types();
 
 // Is `value` a pygame Rect or FRect (or an instance of a subclass of either)?

@@ -1,0 +1,93 @@
+"""The colour, rect and number readers leave nothing behind on any path: the replaced errors
+with their causes, a shortened pygame.Color, a nested rect, the surface too large to allocate."""
+
+import warnings
+
+import pygame
+import pytest
+from leakcheck import assert_no_leak, raises
+
+from vestra_ui.fast.shapes import draw, rounded_rect
+
+SURFACE = pygame.Surface((6, 6), pygame.SRCALPHA)
+
+
+class Raising:
+    def __len__(self):
+        raise RuntimeError("len failed")
+
+    def __getitem__(self, index):
+        return 0
+
+
+class RaisingChannel:
+    def __int__(self):
+        raise RuntimeError("int failed")
+
+    __float__ = None
+
+
+class HasRect:
+    def __init__(self, rect):
+        self.rect = rect
+
+
+class SelfRect:
+    @property
+    def rect(self):
+        return self
+
+
+class RaisingRect:
+    @property
+    def rect(self):
+        raise RuntimeError("rect failed")
+
+
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore", DeprecationWarning)
+    SHORT = pygame.Color(1, 2, 3, 4)
+    SHORT.set_length(3)
+
+RECT = (1, 1, 3, 3)
+NESTED = HasRect(HasRect(((1, 1, 3, 3),)))
+COLOURS = [(1.5, 2, 3), pygame.Vector3(1, 2, 3), b"\x01\x02\x03", "red"]
+
+
+def paint(color, rect=RECT, **keywords):
+    return draw.rect(SURFACE, color, rect, **keywords)
+
+
+FAILURES = {
+    "colour len raises": (ValueError, paint, Raising()),
+    "channel raises": (ValueError, paint, (RaisingChannel(), 0, 0)),
+    "channel not a number": (ValueError, paint, (1, "2", 3)),
+    "channel out of range": (ValueError, paint, (1, 2, 3.5e9)),
+    "colour not a sequence": (TypeError, paint, iter((1, 2, 3))),
+    "rect attribute raises": (TypeError, paint, (1, 2, 3), RaisingRect()),
+    "rect returns itself": (TypeError, paint, (1, 2, 3), SelfRect()),
+    "rect item too large": (TypeError, paint, (1, 2, 3), (1, 2, 3, 10**400)),
+    "rect of wrong length": (TypeError, paint, (1, 2, 3), [1, 2, 3]),
+    "width too large": (OverflowError, lambda: paint((1, 2, 3), width=10**400)),
+    "int colour out of range": (ValueError, rounded_rect, (4, 4), 1, 2**32),
+    "surface too large": (pygame.error, rounded_rect, (600000000, 1), 0, (1, 2, 3)),
+}
+
+
+@pytest.mark.parametrize("case", FAILURES)
+def test_failure_leaves_nothing(case):
+    error, function, *args = FAILURES[case]
+    assert_no_leak(raises(error, None, function, *args), [a for a in args if not isinstance(a, int)])
+
+
+SUCCESSES = {
+    "shortened Color": lambda: paint(SHORT),
+    "colour forms": lambda: [paint(c) for c in COLOURS],
+    "nested rect": lambda: paint((1, 2, 3), NESTED),
+    "int colour": lambda: rounded_rect((4, 4), 1, 0x11223344),
+}
+
+
+@pytest.mark.parametrize("case", SUCCESSES)
+def test_success_leaves_nothing(case):
+    assert_no_leak(SUCCESSES[case], [SHORT, NESTED, *COLOURS])
