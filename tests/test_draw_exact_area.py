@@ -153,14 +153,11 @@ def test_nothing_drawn(call, expected):
     (lambda s: draw.ellipse(s, WHITE, (1, 2, 3, 4), width=float("inf")), ValueError, "width"),
     (lambda s: draw.ellipse(s, WHITE, (1, 2, 3, 4), radius=2), TypeError, "invalid keyword"),
     (lambda s: draw.rect(s, WHITE, (1, 2, 3, 4), 0, (1, 2, 3)), TypeError, "border_radius"),
-    (lambda s: draw.circle(s, WHITE, (1, 2), 3, draw_top_left=object), None, None),
+    (lambda s: draw.circle(s, WHITE, (1, 2), 3, draw_top_left="b"), TypeError, "draw_top_left"),
 ])
 def test_argument_errors_write_nothing(call, error, text):
     surface = pygame.Surface((16, 16), 0, 32)
     before = surface.get_buffer().raw
-    if error is None:
-        call(surface)  # any object is a flag, as pygame's truth test takes it
-        return
     with pytest.raises(error, match=text):
         call(surface)
     assert surface.get_buffer().raw == before

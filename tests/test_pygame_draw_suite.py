@@ -19,7 +19,18 @@ from vestra_ui.fast.shapes import draw
 # Our function -> pygame's test classes for it. Each class calls the function as `draw_<name>`.
 SUITES = {
     "rect": ["DrawRectTest"],
+    "circle": ["DrawCircleTest"],
+    "ellipse": ["DrawEllipseTest"],
 }
+
+_PARTIAL_EDGE = (
+    "asserts pixels of exactly the paint colour (or counts them) where the shape's edge covers "
+    "them only in part; they are anti-aliased here, painted by the area they cover"
+)
+_FRACTIONAL = (
+    "expects a TypeError for fractional numbers (a float width, radius or rect item); they are "
+    "drawn at their exact size here"
+)
 
 # "Class.test" -> why it cannot pass here.
 EXCLUDED = {
@@ -31,6 +42,19 @@ EXCLUDED = {
         "expects a TypeError for width 1.1 and radii 10.5 and 5.5; draw.rect draws fractional "
         "widths and radii at their exact size"
     ),
+    "DrawCircleTest.test_circle__kwarg_invalid_types": _FRACTIONAL,
+    "DrawEllipseTest.test_ellipse__kwarg_invalid_types": _FRACTIONAL,
+    **{f"DrawCircleTest.{name}": _PARTIAL_EDGE for name in (
+        "test_circle__surface_clip", "test_circle__valid_center_formats",
+        "test_circle__valid_color_formats", "test_circle__valid_radius_values",
+        "test_circle__valid_width_values", "test_circle_shape", "test_x_bounds")},
+    **{f"DrawEllipseTest.{name}": _PARTIAL_EDGE for name in (
+        "test_ellipse", "test_ellipse__1_pixel_height", "test_ellipse__1_pixel_height_spanning_surface",
+        "test_ellipse__1_pixel_width", "test_ellipse__1_pixel_width_and_height",
+        "test_ellipse__1_pixel_width_spanning_surface", "test_ellipse__big_ellipse",
+        "test_ellipse__max_width", "test_ellipse__no_holes", "test_ellipse__surface_clip",
+        "test_ellipse__thick_line", "test_ellipse__valid_color_formats",
+        "test_ellipse__valid_rect_formats", "test_ellipse__valid_width_values")},
 }
 
 _TESTS_FOLDER = Path(pygame.__file__).parent / "tests"

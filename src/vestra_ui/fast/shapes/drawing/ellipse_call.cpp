@@ -2,6 +2,7 @@
 
 #include "call_arguments.hpp"
 #include "shape_call.hpp"
+#include "shell/owned_ref.hpp"
 #include "values/rect_value.hpp"
 
 namespace vestra::shapes::drawing {
@@ -67,9 +68,18 @@ PyObject* draw_circle_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
     }
     // draw_top_right, draw_top_left, draw_bottom_left, draw_bottom_right: bits 1, 2, 4, 8.
     unsigned quadrants = 0;
+    // As pygame reads them: ints (bools and __index__ numbers among them), None for "not given".
     for (int k = 0; k < 4; ++k) {
-        if (v[5 + k] == nullptr) continue;
-        const int on = PyObject_IsTrue(v[5 + k]);
+        PyObject* flag = v[5 + k];
+        if (flag == nullptr || flag == Py_None) continue;
+        if (!PyIndex_Check(flag)) {
+            PyErr_Format(PyExc_TypeError, "%s must be an int or a bool, got %s", circle_names[5 + k],
+                         Py_TYPE(flag)->tp_name);
+            return nullptr;
+        }
+        owned_ref number = owned_ref::steal(PyNumber_Index(flag));
+        if (!number) return nullptr;
+        const int on = PyObject_IsTrue(number.get());
         if (on < 0) return nullptr;
         if (on) quadrants |= 1u << k;
     }
