@@ -323,7 +323,7 @@ def test_without_pygame_the_public_functions_say_which_extra_installs_it():
     assert lazy == [False, False, False]  # importing the package loads none of them
     for message, name, notes in public:
         assert (message, name) == ("No module named 'pygame'", "pygame")
-        assert len(notes) == 1 and "vestra_ui[pygame]" in notes[0] and "vestra_ui[pygame-ce]" in notes[0]
+        assert len(notes) == 1 and "pip install pygame " in notes[0] and "pip install pygame-ce" in notes[0]
     assert native == ["No module named 'pygame'", "pygame", []]  # the native module's own failure
     assert pygame_loaded is False
 

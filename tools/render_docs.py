@@ -81,6 +81,25 @@ def draw_rect_forms() -> pygame.Surface:
     )
 
 
+def _thin_features(target: pygame.Surface) -> None:
+    draw.rect(target, INK, (2.5, 2.5, 7, 7))  # a square corner on a pixel centre: a quarter of it
+    draw.rect(target, INK, (12.4, 2, 0.25, 10))  # a 0.25 px bar: a quarter of each pixel
+    draw.rect(target, INK, (16.25, 6.25, 0.5, 0.5))  # a 0.5 px dot
+
+
+def draw_circle_ellipse() -> pygame.Surface:
+    """draw.circle and draw.ellipse: a disc, a ring 2.5 wide, two quarters, an ellipse outline,
+    elliptical corners, and x4 a fractional square corner, a 0.25 px bar and a 0.5 px dot."""
+    return row(
+        painted((72, 56), lambda t: draw.circle(t, BLUE, (36, 28), 24)),
+        painted((72, 56), lambda t: draw.circle(t, INK, (36.5, 28.25), 22.5, 2.5)),
+        painted((72, 56), lambda t: draw.circle(t, RED, (36, 28), 24, 0, True, False, True, False)),
+        painted((112, 56), lambda t: draw.ellipse(t, INK, (4.5, 6.25, 103, 43.5), 3)),
+        painted((112, 56), lambda t: draw.rect(t, BLUE, (4, 4, 104, 48), 0, (40, 14))),
+        painted((20, 14), _thin_features, 4),
+    )
+
+
 def rounded_rect_radii() -> pygame.Surface:
     """rounded_rect((112, 56), radius, ...) for radius 0, 6, 28 and 999, and alpha 128."""
     return row(
@@ -101,6 +120,7 @@ def rounded_rect_outline_widths() -> pygame.Surface:
 PICTURES: dict[str, Callable[[], pygame.Surface]] = {
     "draw_rect.png": draw_rect,
     "draw_rect_forms.png": draw_rect_forms,
+    "draw_circle_ellipse.png": draw_circle_ellipse,
     "rounded_rect.png": rounded_rect_radii,
     "rounded_rect_outline.png": rounded_rect_outline_widths,
 }

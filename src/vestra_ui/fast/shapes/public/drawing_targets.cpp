@@ -9,8 +9,8 @@ namespace vestra::shapes::public_api {
 namespace {
 
 constexpr const char* missing_pygame_note =
-    "vestra_ui draws with pygame, which is not installed: install vestra_ui[pygame] or "
-    "vestra_ui[pygame-ce] (pip install \"vestra_ui[pygame]\"), whichever your application uses";
+    "vestra_ui draws with pygame, which is not installed: pip install pygame or "
+    "pip install pygame-ce, whichever your application uses";
 
 // The module is loaded into one interpreter per process (as the native module is), and what
 // it caches here lives until the process ends.
