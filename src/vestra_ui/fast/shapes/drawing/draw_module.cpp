@@ -5,6 +5,7 @@
 #include <Python.h>
 
 #include "rect_call.hpp"
+#include "shell/python_compat.hpp"
 
 namespace vestra::shapes::drawing {
 namespace {
