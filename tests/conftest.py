@@ -4,6 +4,8 @@ import os
 os.environ.setdefault("SDL_VIDEODRIVER", "dummy")
 os.environ.setdefault("PYGAME_HIDE_SUPPORT_PROMPT", "1")
 
+import shlex
+import subprocess
 import sys
 import types
 import weakref
@@ -38,6 +40,15 @@ MODULES_SHARING_A_FIXTURE = {
     "test_deep_recursion.py", "test_exit_during_call.py", "test_gallery.py", "test_kernel_paths.py",
     "test_pixel_views.py",
 }
+
+
+def pytest_xdist_setupnodes(config, specs):
+    # pytest-xdist starts its workers with no interpreter options: they get this process's own
+    # (-X dev and -W error under `make test-devmode`), which a run without workers has throughout.
+    options = subprocess._args_from_interpreter_flags()
+    for spec in specs:
+        if options and not spec.python:
+            spec.python = shlex.join([sys.executable, *options])
 
 
 class _ModuleNeedingCPython313(pytest.Module):
