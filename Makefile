@@ -1,11 +1,17 @@
 # Set-up and checks. `make test` and `make demo` work from a fresh clone: they create the
-# virtual environment with Python 3.13, install the package editable and run.
+# virtual environment with Python 3.13 (PYTHON_VERSION), install the package editable and run.
 # VENV and BUILD_DIR may be overridden to keep several environments side by side.
+PYTHON_VERSION ?= 3.13
 VENV      ?= .venv
 BUILD_DIR ?= build/$(notdir $(VENV))
 PYGAME    ?= pygame
 PY        := $(VENV)/bin/python
 STAMP     := $(VENV)/.installed-$(PYGAME)
+# The suite runs on every core (pytest-xdist). The tests of a module that share a module-scoped
+# fixture (a table of processes started together) go to one worker: tests/conftest.py groups them.
+# PYTEST_JOBS=0 runs it in this process alone.
+PYTEST_JOBS ?= auto
+PYTEST_PARALLEL := -n $(PYTEST_JOBS) --dist loadgroup
 # Without a display (CI, a terminal on a server) SDL gets its dummy video driver; with one, the
 # demo's --show opens a real window.
 ifeq ($(strip $(DISPLAY)$(WAYLAND_DISPLAY)),)
@@ -18,7 +24,7 @@ export PYGAME_HIDE_SUPPORT_PROMPT ?= 1
 install: $(STAMP)
 
 $(VENV)/bin/python:
-	@py=$$(sh tools/find-python.sh) || exit 1; \
+	@py=$$(sh tools/find-python.sh $(PYTHON_VERSION)) || exit 1; \
 	echo "Creating $(VENV) with $$py"; \
 	"$$py" -m venv $(VENV)
 
@@ -33,7 +39,7 @@ $(STAMP): $(VENV)/bin/python pyproject.toml
 	touch $@
 
 test: $(STAMP)
-	$(PY) -m pytest $(PYTEST_ARGS)
+	$(PY) -m pytest $(PYTEST_PARALLEL) $(PYTEST_ARGS)
 
 clean:
 	rm -rf build dist .venv* .pytest_cache .hypothesis

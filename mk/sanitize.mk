@@ -22,7 +22,7 @@ SAN_ENV      = LD_PRELOAD=$(SAN_RUNTIME) \
 .PHONY: sanitize test-devmode
 
 $(SAN_VENV)/bin/python:
-	@py=$$(sh tools/find-python.sh) || exit 1; \
+	@py=$$(sh tools/find-python.sh $(PYTHON_VERSION)) || exit 1; \
 	echo "Creating $(SAN_VENV) with $$py"; \
 	"$$py" -m venv $(SAN_VENV)
 
@@ -46,11 +46,11 @@ sanitize: $(SAN_STAMP)
 		built = open(m.__file__, "rb").read(); \
 		sys.exit(0 if b"__asan_report" in built and "site-packages" in m.__file__ else \
 		         "fast_shapes is not the sanitized build: " + m.__file__)'
-	@status=0; $(SAN_ENV) $(SAN_PY) -m pytest -p no:cacheprovider $(PYTEST_ARGS) || status=$$?; \
+	@status=0; $(SAN_ENV) $(SAN_PY) -m pytest -p no:cacheprovider $(PYTEST_PARALLEL) $(PYTEST_ARGS) || status=$$?; \
 	if [ -n "$$(ls -A $(SAN_REPORTS))" ]; then \
 		cat $(SAN_REPORTS)/*; echo "sanitize: sanitizer reports above"; exit 1; \
 	fi; \
 	exit $$status
 
 test-devmode: $(STAMP)
-	PYTHONMALLOC=debug $(PY) -X dev -W error -m pytest -p no:cacheprovider $(PYTEST_ARGS)
+	PYTHONMALLOC=debug $(PY) -X dev -W error -m pytest -p no:cacheprovider $(PYTEST_PARALLEL) $(PYTEST_ARGS)

@@ -5,9 +5,10 @@ At exit CPython ends every other thread that takes the interpreter lock back, wi
 unwind through the native frames on its stack. Each path below leaves a daemon thread inside
 a call at a point where the lock is let go: the pixel loop, or Python code that the call runs
 (a number hook, a warning, a keyword comparison, a pygame call-out, a buffer export or
-release, a `__del__`), which stalls in `time.sleep` until the thread is ended. The main thread
-then calls `sys.exit(3)`. Each path runs in a process of its own; all of them are started at
-once and waited for by their tests.
+release, a `__del__`), which stalls in `time.sleep` until the thread is ended. Once the thread is
+there, the main thread calls `sys.exit(3)`, and while the interpreter finalises it lets the lock
+go until the thread has been ended. Each path runs in a process of its own; all of them are
+started at once and waited for by their tests.
 """
 
 import sys
@@ -22,7 +23,7 @@ from vestra_ui.fast.shapes import fast_shapes  # noqa: F401
 EXIT_STATUS = 3
 
 PRELUDE = """
-import sys, threading, time, types, warnings
+import os, sys, threading, time, types, warnings
 import numpy as np
 from vestra_ui.fast.shapes import fast_shapes as fs
 
@@ -40,12 +41,17 @@ class Stalling:
     __int__ = __float__ = __index__ = stall
 
 class TeardownPause:
-    # Dropped while the interpreter finalises, on the main thread: it lets the lock go for
-    # long enough that the daemon thread tries to take it back in that state.
-    def __del__(self, sleep=time.sleep):
-        sleep(0.3)
+    # Dropped while the interpreter finalises, on the main thread: it lets the lock go until the
+    # daemon thread, taking it back in that state, has been ended (its task is gone from /proc).
+    thread_id = None
+    def __del__(self, sleep=time.sleep, exists=os.path.exists):
+        while self.thread_id is not None and exists(f"/proc/self/task/{self.thread_id}"):
+            sleep(0.001)
 
-pause = TeardownPause()
+# Held by a module of its own, which the interpreter drops while it finalises: this script's
+# globals stay alive to the end, held by the daemon thread's frames.
+sys.modules["teardown_pause"] = types.ModuleType("teardown_pause")
+sys.modules["teardown_pause"].pause = TeardownPause()
 
 def fake_pygame(**replace):
     # Just what the module calls; `replace` swaps in stalling parts.
@@ -80,9 +86,10 @@ class StallingExport:
 """
 
 EPILOGUE = """
-threading.Thread(target=call, daemon=True).start()
-if not entered.wait(60):
-    sys.exit("the daemon thread never reached the stalling point")
+daemon = threading.Thread(target=call, daemon=True)
+daemon.start()
+sys.modules["teardown_pause"].pause.thread_id = daemon.native_id
+entered.wait()
 sys.exit(%d)
 """ % EXIT_STATUS
 

@@ -9,6 +9,7 @@ import pickle
 import signal
 import sys
 import traceback
+import warnings
 
 import numpy as np
 import pygame
@@ -69,7 +70,13 @@ def run_isolated(func):
     sys.stdout.flush()
     sys.stderr.flush()
     read_end, write_end = os.pipe()
-    pid = os.fork()
+    # Under pytest-xdist the worker has a second thread, the reader of its channel to pytest, and
+    # the interpreter warns at a fork that such a thread may hold a lock the child needs. The
+    # child runs `func` and writes to its own pipe: it takes no lock that thread holds.
+    with warnings.catch_warnings():
+        warnings.filterwarnings("ignore", r"This process \(pid=\d+\) is multi-threaded",
+                                DeprecationWarning)
+        pid = os.fork()
     if pid == 0:
         os.close(read_end)
         try:

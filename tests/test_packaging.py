@@ -1,6 +1,6 @@
 """The distribution check that `make dist` runs (tools/check_dist.py) finds the faults it is for:
 a missing licence or source file, benchmark results in the sdist, an unknown classifier, a wheel
-without an extension, stub or licence."""
+without an extension (those of its Python version), stub or licence."""
 
 import io
 import shutil
@@ -49,7 +49,11 @@ def write_wheel(path, names):
 
 
 GOOD_WHEEL = [*check_dist.NEEDED_IN_WHEEL, f"{PACKAGE}/fast_shapes.cpython-313-x86_64-linux-gnu.so",
-              f"{PACKAGE}/_public.cpython-313-x86_64-linux-gnu.so", "vestra_ui-0.1.0.dist-info/licenses/LICENSE"]
+              f"{PACKAGE}/_public.cpython-313-x86_64-linux-gnu.so", f"{PACKAGE}/draw.cpython-313-x86_64-linux-gnu.so",
+              "vestra_ui-0.1.0.dist-info/licenses/LICENSE"]
+# A wheel for CPython 3.10 holds `draw` alone.
+GOOD_WHEEL_310 = [n.replace("cpython-313", "cpython-310") for n in GOOD_WHEEL
+                  if not n.endswith(".so") or "/draw." in n]
 # (what is changed, the problem it must report)
 FAULTS = [
     ({"drop": "LICENSE"}, "sdist lacks LICENSE"),
@@ -59,19 +63,24 @@ FAULTS = [
      "classifier not known to the index: Framework :: Pygame Deluxe"),
     ({"metadata": GOOD_METADATA.replace("License-Expression: MIT\n", "")}, "licence expression is None, not 'MIT'"),
     ({"wheel_drop": f"{PACKAGE}/_public.cpython-313-x86_64-linux-gnu.so"}, "wheel lacks the extension _public"),
+    ({"wheel_drop": f"{PACKAGE}/draw.cpython-313-x86_64-linux-gnu.so"}, "wheel lacks the extension draw"),
+    ({"python": "cp310", "wheel_drop": f"{PACKAGE}/draw.cpython-310-x86_64-linux-gnu.so"},
+     "wheel lacks the extension draw"),
     ({"wheel_drop": f"{PACKAGE}/__init__.pyi"}, f"wheel lacks {PACKAGE}/__init__.pyi"),
     ({"wheel_drop": "vestra_ui-0.1.0.dist-info/licenses/LICENSE"}, "wheel lacks the licence file"),
 ]
 
 
-@pytest.mark.parametrize("change, problem", [({}, None), *FAULTS])
+@pytest.mark.parametrize("change, problem", [({}, None), ({"python": "cp310"}, None), *FAULTS])
 def test_the_distribution_check_reports_each_fault(tmp_path, monkeypatch, capsys, change, problem):
     monkeypatch.chdir(ROOT)  # the check compares against the tracked files
     names = [n for n in check_dist.NEEDED_TOP + sources() if n != change.get("drop")]
     names += [change["add"]] if "add" in change else []
     write_sdist(tmp_path / "vestra_ui-0.1.0.tar.gz", names, change.get("metadata", GOOD_METADATA))
-    write_wheel(tmp_path / "vestra_ui-0.1.0-cp313-cp313-linux_x86_64.whl",
-                [n for n in GOOD_WHEEL if n != change.get("wheel_drop")])
+    python = change.get("python", "cp313")
+    good_wheel = GOOD_WHEEL if python == "cp313" else GOOD_WHEEL_310
+    write_wheel(tmp_path / f"vestra_ui-0.1.0-{python}-{python}-linux_x86_64.whl",
+                [n for n in good_wheel if n != change.get("wheel_drop")])
     status = check_dist.main(tmp_path)
     out = capsys.readouterr().out.splitlines()
     if problem is None:

@@ -1,6 +1,7 @@
 """The interpreter ending while a daemon thread is inside a public function, in a callback that
 lets the lock go: the process still ends with the status the program asked for. One subprocess
-per path through the public layer's own conversions."""
+per path through the public layer's own conversions; the main thread exits once the daemon thread
+is in the callback, where it stays."""
 
 import subprocess
 import sys
@@ -13,15 +14,24 @@ SCRIPT = """
 import numbers, sys, threading, time
 from vestra_ui.fast.shapes import rounded_rect, rounded_rect_outline
 
+entered = threading.Event()
+on_daemon = False
+
+def stall(value):
+    # On the daemon thread: lets the lock go again and again until the interpreter ends the thread.
+    if not on_daemon:
+        return value
+    entered.set()
+    while True:
+        time.sleep(0.001)
+
 class SlowReal:
     def __float__(self):
-        time.sleep(0.02)
-        return 3.0
+        return stall(3.0)
 
 class SlowIntegral(SlowReal):
     def __int__(self):
-        time.sleep(0.02)
-        return 3
+        return stall(3)
 
 numbers.Real.register(SlowReal)
 numbers.Integral.register(SlowIntegral)
@@ -33,13 +43,10 @@ calls = {{
 }}
 call = calls[{path!r}]
 
-def loop():
-    while True:
-        call()
-
 call()  # the first call loads pygame and the drawing module in the main thread
-threading.Thread(target=loop, daemon=True).start()
-time.sleep(0.2)
+on_daemon = True
+threading.Thread(target=call, daemon=True).start()
+entered.wait()  # the daemon thread is inside the call, in the callback
 sys.exit(3)
 """
 

@@ -1,8 +1,9 @@
 """Checks what `make dist` built: python tools/check_dist.py DIST_DIR.
 
 The sdist must hold every tracked file that building and testing read (sources, build files,
-tests, the benchmark's code, the licence) and no benchmark results; the wheel must hold both
-extension modules, the stubs, the `py.typed` marker and the licence; the metadata's classifiers
+tests, the benchmark's code, the licence) and no benchmark results; the wheel must hold the
+extension modules built for its Python (`draw` for every version, fast_shapes and _public for
+CPython 3.13 alone), the stubs, the `py.typed` marker and the licence; the metadata's classifiers
 must all be known to the index. Prints what is wrong and exits 1, or prints a summary.
 """
 
@@ -22,11 +23,14 @@ NEEDED_TOP = ["LICENSE", "README.md", "pyproject.toml", "meson.build", "Makefile
 NEEDED_IN_WHEEL = [
     f"{PACKAGE}/__init__.py",
     f"{PACKAGE}/__init__.pyi",
+    f"{PACKAGE}/_version_gate.py",
     f"{PACKAGE}/_public.pyi",
+    f"{PACKAGE}/draw.pyi",
     f"{PACKAGE}/fast_shapes.pyi",
     f"{PACKAGE}/py.typed",
 ]
-EXTENSIONS = ["fast_shapes", "_public"]
+EXTENSIONS = ["draw"]
+EXTENSIONS_OF_CPYTHON_313 = ["fast_shapes", "_public"]
 
 
 def tracked(*folders: str) -> list[str]:
@@ -57,7 +61,8 @@ def check_wheel(path: Path) -> list[str]:
     with zipfile.ZipFile(path) as wheel:
         names = wheel.namelist()
     problems = [f"wheel lacks {n}" for n in NEEDED_IN_WHEEL if n not in names]
-    for module in EXTENSIONS:
+    python_tag = path.name.split("-")[2]  # name-version-python-abi-platform.whl
+    for module in EXTENSIONS + (EXTENSIONS_OF_CPYTHON_313 if python_tag == "cp313" else []):
         if not any(n.startswith(f"{PACKAGE}/{module}.") and n.endswith(".so") for n in names):
             problems.append(f"wheel lacks the extension {module}")
     if not any(n.endswith(".dist-info/licenses/LICENSE") for n in names):

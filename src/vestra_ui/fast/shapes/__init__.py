@@ -14,11 +14,15 @@ does numpy before pygame and reports a missing pygame itself. Both load on the f
 from __future__ import annotations
 
 import importlib
+import sys
 from typing import TYPE_CHECKING
 
 from vestra_ui import __version__
 
-from ._public import rounded_rect, rounded_rect_outline
+if sys.version_info[:2] == (3, 13):
+    from ._public import rounded_rect, rounded_rect_outline
+else:  # fast_shapes and _public are built for CPython 3.13 only: see _version_gate.py
+    from ._version_gate import rounded_rect, rounded_rect_outline
 
 if TYPE_CHECKING:
     from . import draw

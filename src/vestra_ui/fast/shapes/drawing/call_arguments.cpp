@@ -1,6 +1,7 @@
 #include "call_arguments.hpp"
 
 #include "shell/owned_ref.hpp"
+#include "shell/python_compat.hpp"
 #include "values/rect_value.hpp"
 
 namespace vestra::shapes::drawing {

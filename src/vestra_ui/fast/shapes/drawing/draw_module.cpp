@@ -6,6 +6,7 @@
 
 #include "ellipse_call.hpp"
 #include "rect_call.hpp"
+#include "shell/python_compat.hpp"
 
 namespace vestra::shapes::drawing {
 namespace {

@@ -41,6 +41,8 @@
 
 #include <type_traits>
 
+#include "python_compat.hpp"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <pthread.h>
 #include <sanitizer/asan_interface.h>
