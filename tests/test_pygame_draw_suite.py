@@ -111,6 +111,11 @@ def test_pygame_draw_test(function_name, bound, test_name):
     assert _problems(bound.__mro__[1], test_name) == []
 
 
+# Excluded tests that only one of pygame and pygame-ce ships.
+ONE_PYGAME_ONLY = {"DrawCircleTest.test_x_bounds"}
+
+
 def test_every_excluded_test_still_exists():
     collected = {case.id for case in CASES}
-    assert set(EXCLUDED) <= collected, sorted(set(EXCLUDED) - collected)
+    missing = set(EXCLUDED) - collected - ONE_PYGAME_ONLY
+    assert not missing, sorted(missing)
