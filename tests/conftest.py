@@ -29,9 +29,10 @@ MODULES_NEEDING_CPYTHON_313 = {
     "test_filled_short_paths.py", "test_fuzz_arguments.py", "test_gallery.py",
     "test_kernel_paths.py", "test_leaks.py", "test_module_import.py", "test_module_namespace.py",
     "test_pixel_views.py", "test_public_api.py", "test_public_exit.py", "test_shape_pixels.py",
-    "test_small_stacks.py", "test_thread_stress.py",
+    "test_small_stacks.py", "test_thread_stress.py", "test_values.py", "test_value_leaks.py",
+    "test_docs.py", "test_package_namespace.py",
 }
-TESTS_NEEDING_CPYTHON_313 = {"test_values.py::test_colour_refusals_name_the_argument"}
+TESTS_NEEDING_CPYTHON_313: set[str] = set()
 
 # Modules whose tests share a module-scoped fixture (processes started together, a demo run):
 # under pytest-xdist (`--dist loadgroup`) each such module runs on one worker, so that the fixture

@@ -33,7 +33,11 @@ def fit_radii(w, h, rx, ry):
                         (h, ry[TR] + ry[BR])):
         if total > side:
             f = min(f, side / total)
-    return [v * f for v in rx], [v * f for v in ry], f < 1.0
+    rx, ry = [v * f for v in rx], [v * f for v in ry]
+    for k in range(4):  # a radius scaled below the smallest double is 0: a square corner
+        if rx[k] <= 0 or ry[k] <= 0:
+            rx[k] = ry[k] = 0.0
+    return rx, ry, f < 1.0
 
 
 def radii_of(w, h, border_radius=0, corners=(-1, -1, -1, -1)):

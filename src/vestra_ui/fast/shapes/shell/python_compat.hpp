@@ -69,6 +69,29 @@ inline PyObject* PyType_GetName(PyTypeObject* type) {
 
 #if PY_VERSION_HEX < 0x030C0000
 
+// The exception being raised as one object (3.12), from the three parts that came before it.
+inline PyObject* PyErr_GetRaisedException() {
+    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    if (type == nullptr) return nullptr;
+    PyErr_NormalizeException(&type, &value, &traceback);
+    if (traceback != nullptr && value != nullptr) PyException_SetTraceback(value, traceback);
+    Py_XDECREF(type);
+    Py_XDECREF(traceback);
+    return value;
+}
+
+// Raises `exception` (stealing it), or clears the error where it is null.
+inline void PyErr_SetRaisedException(PyObject* exception) {
+    if (exception == nullptr) {
+        PyErr_Clear();
+        return;
+    }
+    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(exception));
+    Py_INCREF(type);
+    PyErr_Restore(type, exception, PyException_GetTraceback(exception));
+}
+
 // Before 3.12 a module cannot declare that it admits one interpreter only: its slot becomes an
 // exec slot that refuses an import into any interpreter but the main one, in the words of 3.12
 // (which refuses in the sub-interpreters that check their extensions, the default kind), so that

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <utility>
 
+#include "shell/python_compat.hpp"
+
 namespace vestra::shapes::values {
 
 namespace {

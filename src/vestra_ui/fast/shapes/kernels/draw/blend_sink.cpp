@@ -1,6 +1,7 @@
 #include "blend_sink.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/blend_div255.hpp"
 #include "blend_pixels.hpp"
@@ -78,9 +79,21 @@ void blend_sink::rows(std::int32_t y0, std::int32_t y1, const coverage_run* runs
     std::int32_t x0 = 0, x1 = 0;
     const std::int32_t n = prepare(runs, count, &x0, &x1);
     if (n == 0) return;
-    for (std::int32_t y = y0; y < y1; ++y) {
-        std::uint8_t* const row = target_.origin + static_cast<std::ptrdiff_t>(y) * target_.pitch;
-        for (const prepared& p : prepared_) {
+    const int step = target_.bytes_per_pixel;
+    for (const prepared& p : prepared_) {
+        std::uint8_t* first = target_.origin + static_cast<std::ptrdiff_t>(y0) * target_.pitch +
+                              static_cast<std::ptrdiff_t>(p.x) * step;
+        // A short strip painted at full alpha down many rows (the straight sides of a shape) is
+        // the paint's bytes stored, here, rather than a run call a row.
+        if (p.alphas == nullptr && p.constant == 255 && p.n <= 8) {
+            std::uint8_t word[32];
+            for (std::int32_t i = 0; i < p.n; ++i) std::memcpy(word + i * step, target_.colour, 4);
+            const std::size_t bytes = static_cast<std::size_t>(p.n * step);
+            for (std::int32_t y = y0; y < y1; ++y, first += target_.pitch) std::memcpy(first, word, bytes);
+            continue;
+        }
+        for (std::int32_t y = y0; y < y1; ++y, first += target_.pitch) {
+            std::uint8_t* const row = first - static_cast<std::ptrdiff_t>(p.x) * step;
             if (p.alphas == nullptr) {
                 blend::blend_constant(target_, row, p.x, p.n, p.constant, set_);
             } else {

@@ -92,35 +92,14 @@ changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, dra
     const std::int32_t y1 = edge_within(bottom, true, t.clip_y0, t.clip_y1);
     if (x0 >= x1 || y0 >= y1) return none;
 
-    // Every polygon, outer boundaries and holes (run the other way round, a hole takes its area
-    // away), made before any pixel is written.
-    const window near{x0 - 1.0, y0 - 1.0, x1 + 1.0, y1 + 1.0};
-    std::vector<point>& points = scratch.points;
-    std::vector<std::size_t>& ends = scratch.ends;
-    points.clear();
-    ends.clear();
-    row_band band{0.0, 0.0};
-    for (int p = 0; p < s.count; ++p) {
-        const shape_piece& piece = s.pieces[p];
-        const std::size_t outer_at = points.size();
-        box_polygon(piece.outer, near, points);
-        ends.push_back(points.size());
-        band = straight_rows(piece.outer);
-        if (!piece.has_hole) continue;
-        std::vector<point>& hole = scratch.hole;
-        hole.clear();
-        box_polygon(piece.hole, near, hole);
-        if (!piece.hole_inside) {
-            intersect_convex(hole, std::vector<point>(points.begin() + static_cast<std::ptrdiff_t>(outer_at), points.end()));
-        }
-        points.insert(points.end(), hole.rbegin(), hole.rend());
-        ends.push_back(points.size());
-        const row_band inner = straight_rows(piece.hole);
-        band = {std::max(band.top, inner.top), std::min(band.bottom, inner.bottom)};
-    }
     // Rows of one piece between its corners are all alike: one of them is computed for all.
     std::int32_t b0 = y1, b1 = y1;
     if (s.count == 1) {
+        row_band band = straight_rows(s.pieces[0].outer);
+        if (s.pieces[0].has_hole) {
+            const row_band inner = straight_rows(s.pieces[0].hole);
+            band = {std::max(band.top, inner.top), std::min(band.bottom, inner.bottom)};
+        }
         b0 = edge_within(band.top, true, y0, y1);
         b1 = std::max(b0, edge_within(band.bottom, false, y0, y1));
         if (b1 - b0 < 2) b0 = b1 = y1;
@@ -137,6 +116,31 @@ changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, dra
     if (mirror_y) {
         if (b0 == y1) b0 = b1 = sum_y / 2 + sum_y % 2;
         b1 = std::max(b1, b0);
+    }
+    // The rows computed end below the band's one row, or at the middle, or at the bottom.
+    const std::int32_t computed_y1 = !mirror_y ? y1 : b1 > b0 ? b0 + 1 : b0;
+
+    // Every polygon, outer boundaries and holes (run the other way round, a hole takes its area
+    // away), made before any pixel is written; curves finely only where pixels are computed.
+    const window near{x0 - 1.0, y0 - 1.0, half_x + 1.0, computed_y1 + 1.0};
+    std::vector<point>& points = scratch.points;
+    std::vector<std::size_t>& ends = scratch.ends;
+    points.clear();
+    ends.clear();
+    for (int p = 0; p < s.count; ++p) {
+        const shape_piece& piece = s.pieces[p];
+        const std::size_t outer_at = points.size();
+        box_polygon(piece.outer, near, points);
+        ends.push_back(points.size());
+        if (!piece.has_hole) continue;
+        std::vector<point>& hole = scratch.hole;
+        hole.clear();
+        box_polygon(piece.hole, near, hole);
+        if (!piece.hole_inside) {
+            intersect_convex(hole, std::vector<point>(points.begin() + static_cast<std::ptrdiff_t>(outer_at), points.end()));
+        }
+        points.insert(points.end(), hole.rbegin(), hole.rend());
+        ends.push_back(points.size());
     }
     // The rows above the band, the band's one row, the rows below it (none where the top part
     // mirrors to them): each part's cells are all made before the first part's rows are painted.

@@ -35,6 +35,8 @@ bool fit(rounded_box* box) noexcept {
     for (int k = 0; k < 4; ++k) {
         box->rx[k] *= f;
         box->ry[k] *= f;
+        // A radius scaled below the smallest double is 0: the corner is square.
+        if (box->rx[k] == 0.0 || box->ry[k] == 0.0) box->rx[k] = box->ry[k] = 0.0;
     }
     return true;
 }
