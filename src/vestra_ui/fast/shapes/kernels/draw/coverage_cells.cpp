@@ -190,8 +190,21 @@ void coverage_cells::emit(coverage_sink& sink) noexcept {
         std::int32_t open_x = 0, open_end = 0;
         bool open = false;
         auto close = [&]() {
-            if (open) runs.push_back({open_x, open_end - open_x, bytes.data() + (open_x - x0_), 0});
+            if (!open) return;
             open = false;
+            const std::uint8_t* b = bytes.data() + (open_x - x0_);
+            std::int32_t n = open_end - open_x;
+            while (n > 0 && b[n - 1] == 0) --n;  // zero coverage paints nothing
+            if (n == 0) return;
+            // A short run of one coverage (the straight side of an outline) is a constant run,
+            // which a compositor stores faster.
+            std::int32_t same = 1;
+            while (n <= short_gap && same < n && b[same] == b[0]) ++same;
+            if (same == n && n <= short_gap) {
+                runs.push_back({open_x, n, nullptr, b[0]});
+            } else {
+                runs.push_back({open_x, n, b, 0});
+            }
         };
         auto put = [&](std::int32_t x, std::uint8_t b) {
             if (open && x != open_end) close();
