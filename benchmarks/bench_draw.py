@@ -1,5 +1,6 @@
-"""draw.rect side by side with what a pygame user would otherwise call, on the same 32-bit
-surface with the same arguments, in interleaved rounds (medians of the per-round time ratios).
+"""draw.rect, draw.circle and draw.ellipse side by side with what a pygame user would otherwise
+call, on the same 32-bit surface with the same arguments, and with Blend2D drawing the same shape
+into its own image of the same size, in interleaved rounds (medians of the per-round time ratios).
 
     python benchmarks/bench_draw.py [--quick]
 
@@ -59,6 +60,11 @@ def compare(label, ours, theirs, limit, repeats, batch, mode="at most"):
     """Our time / their time per round; the target is `ours <= limit * theirs`."""
     rounds = rounds_of({"draw.rect": ours, "other": theirs}, repeats, batch)
     ratio = median_ratio(rounds["draw.rect"], rounds["other"])
+    if limit is None:  # a figure for the record, with no target
+        us = statistics.median(rounds["draw.rect"]) * 1e6
+        them = statistics.median(rounds["other"]) * 1e6
+        print(f"      {label:58s} {us:9.1f} us vs {them:9.1f} us  ratio {ratio:5.2f}", flush=True)
+        return
     ok = ratio <= limit
     us = statistics.median(rounds["draw.rect"]) * 1e6
     them = statistics.median(rounds["other"]) * 1e6
@@ -85,6 +91,45 @@ def skia_into(target, w, h, radius, color, width=0):
         rect = rect.makeInset(width / 2, width / 2)
     rrect = skia.RRect.MakeRectXY(rect, radius, radius)
     return lambda: canvas.drawRRect(rrect, paint)
+
+
+def blend2d_rect(blend2d, w, h, radius, color, width=0):
+    """Blend2D drawing the same rounded rect into an image of its own, as a Python user calls
+    it: a path of lines and arcs, filled or stroked, each call a context's begin and end."""
+    import math
+
+    image = blend2d.Image(w, h)
+    x0, y0, x1, y1 = 1.0, 1.0, w - 1.0, h - 1.0
+    if width:
+        x0, y0, x1, y1 = x0 + width / 2, y0 + width / 2, x1 - width / 2, y1 - width / 2
+    r = min(float(radius), (x1 - x0) / 2, (y1 - y0) / 2)
+    if width:
+        r = max(r - width / 2, 0.0)
+    alpha = color[3] if len(color) > 3 else 255
+
+    def call():
+        path = blend2d.Path()
+        path.move_to(x0 + r, y0)
+        path.line_to(x1 - r, y0)
+        path.arc_to(x1 - r, y0 + r, r, r, -math.pi / 2, math.pi / 2)
+        path.line_to(x1, y1 - r)
+        path.arc_to(x1 - r, y1 - r, r, r, 0, math.pi / 2)
+        path.line_to(x0 + r, y1)
+        path.arc_to(x0 + r, y1 - r, r, r, math.pi / 2, math.pi / 2)
+        path.line_to(x0, y0 + r)
+        path.arc_to(x0 + r, y0 + r, r, r, math.pi, math.pi / 2)
+        path.close()
+        context = blend2d.Context(image)
+        if width:
+            context.set_stroke_width(width)
+            context.set_stroke_style_rgba(*color[:3], alpha)
+            context.stroke_path(path)
+        else:
+            context.set_fill_style_rgba(*color[:3], alpha)
+            context.fill_path(path)
+        context.end()
+
+    return call
 
 
 def threads_throughput(w, h, threads, seconds):
@@ -167,6 +212,33 @@ def main():
                         f"{w}x{h} r{radius} vs skia into the surface",
                         lambda: draw.rect(a, color, (1, 1, w - 2, h - 2), width, radius),
                         skia_into(b, w, h, radius, color, width), 1.0, repeats, batch, "below")
+
+    # The round shapes cost what the rect with the same box and radius min/2 costs.
+    for w, h in SIZES:
+        a, b = surface(w, h), surface(w, h)
+        r = min(w, h) / 2
+        compare(f"draw.circle {w}x{h} box vs draw.rect r{r:g}",
+                lambda: draw.circle(a, OPAQUE, (w / 2, h / 2), r),
+                lambda: draw.rect(b, OPAQUE, (w / 2 - r, h / 2 - r, 2 * r, 2 * r), 0, r), 1.1, repeats, batch)
+        compare(f"draw.ellipse {w}x{h} vs draw.rect r{r:g}",
+                lambda: draw.ellipse(a, OPAQUE, (1, 1, w - 2, h - 2)),
+                lambda: draw.rect(b, OPAQUE, (1, 1, w - 2, h - 2), 0, (min(w, h) - 2) / 2), 1.1, repeats, batch)
+
+    try:
+        import blend2d
+    except ImportError:
+        blend2d = None
+        print("blend2d-py is not installed: the Blend2D comparisons are left out")
+    if blend2d is not None:
+        for w, h in SIZES:
+            for radius in sorted({0, 12, min(w, h) // 4, min(w, h) // 2}):
+                for color, width in ((OPAQUE, 0), (TRANSLUCENT, 0), (OPAQUE, 2)):
+                    a = surface(w, h)
+                    fill = blend2d_rect(blend2d, w, h, radius, color, width)
+                    name = "opaque" if color is OPAQUE else "alpha 128"
+                    compare(f"{name} {'fill' if not width else 'outline 2'} {w}x{h} r{radius} vs Blend2D",
+                            lambda: draw.rect(a, color, (1, 1, w - 2, h - 2), width, radius),
+                            fill, None, repeats, batch)
 
     seconds = 0.5 if args.quick else 2.0
     one = statistics.median(threads_throughput(1920, 1080, 1, seconds) for _ in range(3))
