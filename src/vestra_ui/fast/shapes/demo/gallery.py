@@ -108,6 +108,29 @@ def _draw_section() -> list[Sample]:
     ]
 
 
+def _thin(target: pygame.Surface) -> None:
+    # A square corner on a pixel centre (a quarter of that pixel), a 0.25 px bar and a 0.5 px dot:
+    # each pixel lights only the area the shape covers (on plain paper, to be seen).
+    target.fill((236, 236, 240))
+    draw.rect(target, INK, (1.5, 1.5, 6, 7))
+    draw.rect(target, INK, (10.4, 1, 0.25, 8))
+    draw.rect(target, INK, (14.25, 4.25, 0.5, 0.5))
+
+
+def _round_section() -> list[Sample]:
+    w, h = SHAPE
+    return [
+        Sample("draw.circle", _painted(SHAPE, lambda t: draw.circle(t, BLUE, (w / 2, h / 2), h / 2 - 3))),
+        Sample("ring 2.5, two quarters", _painted(SHAPE, lambda t: draw.circle(
+            t, INK, (w / 2, h / 2), h / 2 - 3, 2.5, True, False, True, False))),
+        Sample("draw.ellipse, outline 3", _painted(SHAPE, lambda t: draw.ellipse(
+            t, (230, 60, 70), (4.5, 4.25, w - 9, h - 8.5), 3))),
+        Sample("elliptical corners", _painted(SHAPE, lambda t: draw.rect(
+            t, BLUE, (3, 3, w - 6, h - 6), 0, (40, 16)))),
+        Sample("corner, 0.25 bar, 0.5 dot", _painted((18, 10), _thin), ZOOM),
+    ]
+
+
 def sections() -> list[tuple[str, list[Sample]]]:
     """The gallery's rows: a heading and the samples under it."""
     half_height = SHAPE[1] // 2
@@ -148,6 +171,7 @@ def sections() -> list[tuple[str, list[Sample]]]:
             Sample("outline, width 0.5", _outline((18, 10), 4, 0.5, INK), ZOOM),
         ]),
         ("draw.rect straight onto a surface", _draw_section()),
+        ("draw.circle, draw.ellipse, elliptical corners", _round_section()),
     ]
 
 
