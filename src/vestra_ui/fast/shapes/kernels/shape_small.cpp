@@ -33,7 +33,7 @@
 
 #include "base/kernel_paths.hpp"
 #include "span_kernels.hpp"
-#include "word_fill.hpp"
+#include "base/word_fill.hpp"
 
 namespace vestra::kernels::small {
 

@@ -6,6 +6,8 @@
 // pixels go through blend_pixel itself.
 #include "blend_pixels.hpp"
 
+#include "base/word_fill.hpp"
+
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__SSE2__)
@@ -30,8 +32,17 @@ std::uint32_t kept_bits(const pixel_target& t) noexcept {
     return t.unused_byte >= 0 ? ~(0xFFu << (8 * t.unused_byte)) : 0xFFFFFFFFu;
 }
 
+// Runs of the paint word at full alpha: the word stores both families share. A surface drawn on
+// is mostly in the cache already, where vector stores beat string stores (on the processor this
+// was measured on, a string store per long run made 640x480 fills 1.4x slower), so none is used.
+constexpr std::int32_t no_string_stores = 0x7FFFFFFF;
+
 void store_words_scalar(std::uint8_t* p, std::int32_t n, std::uint32_t word) noexcept {
     for (std::int32_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, &word, 4);
+}
+
+void store_words(std::uint8_t* p, std::int32_t n, std::uint32_t word) noexcept {
+    rows::fill_words(reinterpret_cast<rows::pixel_word*>(p), n, word, no_string_stores);
 }
 
 void constant_scalar(const pixel_target& t, std::uint8_t* p, std::int32_t n,
@@ -86,13 +97,6 @@ inline bool uniform_block4(__m128i d, __m128i a32, int alpha_byte) noexcept {
 inline __m128i paint16_sse2(const pixel_target& t) noexcept {
     const __m128i w = _mm_set1_epi32(static_cast<int>(paint_word(t)));
     return _mm_unpacklo_epi8(w, _mm_setzero_si128());
-}
-
-void store_words_sse2(std::uint8_t* p, std::int32_t n, std::uint32_t word) noexcept {
-    const __m128i w = _mm_set1_epi32(static_cast<int>(word));
-    std::int32_t i = 0;
-    for (; n - i >= 4; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i), w);
-    store_words_scalar(p + 4 * i, n - i, word);
 }
 
 void constant_sse2(const pixel_target& t, std::uint8_t* p, std::int32_t n, std::uint32_t a) noexcept {
@@ -175,11 +179,7 @@ void varying_sse2(const pixel_target& t, std::uint8_t* p, std::int32_t n,
 }
 
 VESTRA_AVX2 void store_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t word) {
-    const __m256i w = _mm256_set1_epi32(static_cast<int>(word));
-    std::int32_t i = 0;
-    for (; n - i >= 8; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * i), w);
-    _mm256_zeroupper();
-    store_words_sse2(p + 4 * i, n - i, word);
+    rows::fill_words(reinterpret_cast<rows::pixel_word*>(p), n, word, no_string_stores);
 }
 
 // One block of 8 pixels at p, all at alpha a.
@@ -298,7 +298,7 @@ void blend_constant(const pixel_target& t, std::uint8_t* row, std::int32_t x0, s
     const bool store = a == 255;
 #ifdef VESTRA_BLEND_X86
     if (paths::has_avx2(set)) return store ? store_words_avx2(first, n, paint_word(t)) : constant_avx2(t, first, n, a);
-    if (set == paths::vector_set::sse2) return store ? store_words_sse2(first, n, paint_word(t)) : constant_sse2(t, first, n, a);
+    if (set == paths::vector_set::sse2) return store ? store_words(first, n, paint_word(t)) : constant_sse2(t, first, n, a);
 #endif
     if (store) return store_words_scalar(first, n, paint_word(t));
     constant_scalar(t, first, n, a);

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/kernel_paths.hpp"
+#include "kernel_paths.hpp"
 
 namespace vestra::kernels::rows {
+
+// Whether the processor has fast string stores, which fill_words uses for long runs only there.
+bool fast_string_stores() noexcept;
 
 // A 32-bit word at any byte address, which may share its bytes with the uint8 planes.
 using pixel_word = std::uint32_t __attribute__((may_alias, aligned(1)));
