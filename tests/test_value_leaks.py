@@ -1,7 +1,10 @@
 """The colour, rect and number readers leave nothing behind on any path: the replaced errors
 with their causes, a shortened pygame.Color, a nested rect, the surface too large to allocate."""
 
+import subprocess
+import sys
 import warnings
+from pathlib import Path
 
 import pygame
 import pytest
@@ -74,10 +77,29 @@ FAILURES = {
 }
 
 
-@pytest.mark.parametrize("case", FAILURES)
-def test_failure_leaves_nothing(case):
+def check_failure(case):
     error, function, *args = FAILURES[case]
     assert_no_leak(raises(error, None, function, *args), [a for a in args if not isinstance(a, int)])
+
+
+def check_success(case):
+    assert_no_leak(SUCCESSES[case], [SHORT, NESTED, *COLOURS])
+
+
+def in_own_process(check, case):
+    """Runs check(case) in a process of its own. In a test worker other threads (the runner's
+    own messages) allocate whenever this one lets the interpreter lock go, which drawing does
+    and the interpreter does between bytecodes; the count of blocks is then not this test's."""
+    code = ("import sys; sys.path.insert(0, sys.argv[1]); import test_value_leaks as t; "
+            "getattr(t, sys.argv[2])(sys.argv[3])")
+    done = subprocess.run([sys.executable, "-c", code, str(Path(__file__).parent), check.__name__, case],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout + done.stderr
+
+
+@pytest.mark.parametrize("case", FAILURES)
+def test_failure_leaves_nothing(case):
+    in_own_process(check_failure, case)
 
 
 SUCCESSES = {
@@ -90,4 +112,4 @@ SUCCESSES = {
 
 @pytest.mark.parametrize("case", SUCCESSES)
 def test_success_leaves_nothing(case):
-    assert_no_leak(SUCCESSES[case], [SHORT, NESTED, *COLOURS])
+    in_own_process(check_success, case)
