@@ -1,9 +1,10 @@
 """Building the C++ programs that drive the kernel sources without Python (tests and benchmark).
 
-A program is compiled straight from the kernel sources and its own file with the C++ compiler
+A program is compiled straight from the kernel sources and its own files with the C++ compiler
 (`CXX`, else `c++`), with the bit-exact floating-point flags of the module's build, into
 `build/kernel-programs/<hash>/`: the hash covers the compiler, the flags and every source's
-bytes, so a changed source rebuilds and an unchanged one costs nothing.
+bytes (the headers beside the program's files included), so a changed source rebuilds and an
+unchanged one costs nothing.
 
 Under the sanitizer run (the ASan runtime preloaded) the program is built with the same
 sanitizers, and the compiler itself is run without the preload.
@@ -34,18 +35,20 @@ def compiler_env() -> dict[str, str]:
     return env
 
 
-def build(main: Path, name: str, flags: list[str]) -> Path:
-    """The program made of the kernel sources and `main`, built once per set of inputs."""
+def build(main: Path | list[Path], name: str, flags: list[str]) -> Path:
+    """The program made of the kernel sources and `main` (one file or several), built once per
+    set of inputs."""
+    mains = [main] if isinstance(main, Path) else list(main)
     cxx = os.environ.get("CXX", "c++")
     if shutil.which(cxx) is None:
         raise FileNotFoundError(f"no C++ compiler: {cxx}")
     flags = EXACT + flags + (SANITIZE if sanitizing() else [])
-    sources = sorted(KERNELS.rglob("*.cpp")) + [main]
+    sources = sorted(KERNELS.rglob("*.cpp")) + mains
     key = hashlib.sha256()
     version = subprocess.run([cxx, "--version"], capture_output=True, text=True, env=compiler_env())
     for part in [cxx, version.stdout, *flags]:
         key.update(part.encode() + b"\0")
-    for path in sorted(KERNELS.rglob("*.[ch]pp")) + [main]:
+    for path in sorted(KERNELS.rglob("*.[ch]pp")) + mains + sorted(mains[0].parent.glob("*.hpp")):
         key.update(str(path.relative_to(KERNELS) if path.is_relative_to(KERNELS) else path.name).encode() + b"\0" + path.read_bytes() + b"\0")
     target = OUT / key.hexdigest()[:16] / name
     if target.exists():

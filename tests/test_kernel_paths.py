@@ -5,7 +5,7 @@ only for row tails and its scalar spans never; the reference kernel that runs af
 scratch allocation never runs at all, nor does the walk over a ramp whose window's estimate
 missed, and on a processor without fast string stores the row writers' string stores never run.
 A test build of the kernel sources lets the C++ driver
-`tests/kernels/kernel_paths_check.cpp` pick each path itself and compare every byte it writes
+`tests/kernels/shape_kernels_check.cpp` (in the kernels' check program) pick each path itself and compare every byte it writes
 with the reference kernels' (see the driver for its shapes and layouts). The runs start
 together and are collected one per test.
 """
@@ -13,22 +13,21 @@ together and are collected one per test.
 from __future__ import annotations
 
 import subprocess
-from pathlib import Path
 
 import pytest
 
 from kernel_build import build, compiler_env
 from process_table import started
 
-DRIVER = Path(__file__).resolve().parent / "kernels" / "kernel_paths_check.cpp"
+from kernels_program import CHECKS, FLAGS, NAME
 PATHS = ["scalar", "sse2", "avx2", "avx512", "refused", "walked", "strings"]
 UNAVAILABLE = 77
 
 
 @pytest.fixture(scope="module")
 def runs():
-    program = build(DRIVER, "kernel_paths_check", ["-O2", "-DVESTRA_KERNEL_TEST_PATHS"])
-    with started({path: [str(program), path] for path in PATHS},
+    program = build(CHECKS, NAME, FLAGS)
+    with started({path: [str(program), "shapes", path] for path in PATHS},
                  stderr=subprocess.STDOUT, env=compiler_env()) as processes:
         yield processes
 

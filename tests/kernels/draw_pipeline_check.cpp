@@ -3,10 +3,11 @@
 // shapes (rects, ellipses, circles and their quarters), surfaces, channel orders, clip
 // rectangles, pixel contents and odd addresses, with guard bytes before and after each surface:
 // nothing outside the clip rectangle may change, and the same call twice stores the same bytes.
-// Built from the kernel sources with VESTRA_KERNEL_TEST_PATHS defined by the test suite
-// (tests/test_draw_kernels.py), which runs it. Exit status 0 when every check holds.
+// Part of kernels_check (kernels_check.cpp), built from the kernel sources with
+// VESTRA_KERNEL_TEST_PATHS defined by the test suite (tests/test_draw_kernels.py), which runs it.
+// Exit status 0 when every check holds.
 //
-//   draw_kernels_check [cases]   (default 4000)
+//   kernels_check draw [cases]   (default 4000)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -207,7 +208,7 @@ void check_paths(int cases) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int check_draw_pipeline(int argc, char** argv) {
     const int cases = argc > 1 ? std::atoi(argv[1]) : 4000;
     check_div255();
     check_paths(cases);

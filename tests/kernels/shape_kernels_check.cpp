@@ -1,6 +1,6 @@
 // Every kernel path against the scalar reference kernels, byte for byte, without Python.
 //
-//     kernel_paths_check PATH [EXAMPLES]
+//     kernels_check shapes PATH [EXAMPLES]
 //
 // PATH is the vector set the spans and row writers use (scalar, sse2, avx2, avx512); or `refused`:
 // the row kernels' scratch allocation fails, so shapes wider than the stack scratch (128 pixels) run
@@ -13,7 +13,8 @@
 // compares all bytes, those between the pixels included. Exit status 0: all equal; 1: a
 // difference (the first is printed); 77: the processor lacks the path.
 //
-// Built from the kernel sources with VESTRA_KERNEL_TEST_PATHS defined (tests/test_kernel_paths.py).
+// Part of kernels_check (kernels_check.cpp), built from the kernel sources with
+// VESTRA_KERNEL_TEST_PATHS defined (tests/test_kernel_paths.py).
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -227,9 +228,9 @@ shape random_shape(random_numbers& rnd) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int check_shape_kernels(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s scalar|sse2|avx2|avx512|refused|walked|strings [EXAMPLES]\n", argv[0]);
+        std::fprintf(stderr, "usage: kernels_check shapes scalar|sse2|avx2|avx512|refused|walked|strings [EXAMPLES]\n");
         return 2;
     }
     const std::string path = argv[1];
