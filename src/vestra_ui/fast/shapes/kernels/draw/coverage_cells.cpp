@@ -54,6 +54,14 @@ void coverage_cells::add_edge(point a, point b) {
     if (!(a.y != b.y)) return;  // horizontal (or NaN): no cover anywhere
     const double dir = b.y > a.y ? 1.0 : -1.0;
     if (dir < 0.0) std::swap(a, b);
+    // Most edges of a flattened curve are short and lie inside the window within one row: they
+    // go straight to their cells, as the general path below would send them.
+    const double row = std::floor(a.y);
+    if (b.y <= row + 1.0 && row >= static_cast<double>(y0_) && row < static_cast<double>(y1_) &&
+        std::min(a.x, b.x) > static_cast<double>(x0_) && std::max(a.x, b.x) < static_cast<double>(x1_)) {
+        add_row_piece(static_cast<std::int32_t>(row), a.x, a.y, b.x, b.y, dir);
+        return;
+    }
     const double top = std::max(a.y, static_cast<double>(y0_));
     const double bottom = std::min(b.y, static_cast<double>(y1_));
     if (!(top < bottom)) return;
