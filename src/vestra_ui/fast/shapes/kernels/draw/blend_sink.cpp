@@ -9,8 +9,9 @@
 namespace vestra::kernels::draw {
 
 blend_sink::blend_sink(const pixel_target& target, std::uint32_t alpha, paths::vector_set set,
-                       std::int32_t width)
-    : target_(target), alpha_(alpha), set_(set), alphas_(static_cast<std::size_t>(width)) {
+                       std::int32_t width, blend_scratch& scratch)
+    : target_(target), alpha_(alpha), set_(set), alphas_(scratch.alphas), prepared_(scratch.prepared) {
+    if (alphas_.size() < static_cast<std::size_t>(width)) alphas_.resize(static_cast<std::size_t>(width));
     // A row has at most one run per pixel.
     prepared_.reserve(static_cast<std::size_t>(width) + 1);
 }
@@ -80,7 +81,7 @@ void blend_sink::rows(std::int32_t y0, std::int32_t y1, const coverage_run* runs
     const std::int32_t n = prepare(runs, count, &x0, &x1);
     if (n == 0) return;
     const int step = target_.bytes_per_pixel;
-    for (const prepared& p : prepared_) {
+    for (const prepared_run& p : prepared_) {
         std::uint8_t* first = target_.origin + static_cast<std::ptrdiff_t>(y0) * target_.pitch +
                               static_cast<std::ptrdiff_t>(p.x) * step;
         // A short strip painted at full alpha down many rows (the straight sides of a shape) is

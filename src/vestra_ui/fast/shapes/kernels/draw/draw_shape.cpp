@@ -55,12 +55,16 @@ bool mirrors(const shape_piece& p, std::int32_t sum, bool columns) noexcept {
 // What a thread keeps between calls (see coverage_scratch); released when it has grown large.
 struct draw_scratch {
     coverage_scratch coverage[3];
+    blend_scratch blend;
+    run_buffers mirrored;
     std::vector<point> points, hole;
     std::vector<std::size_t> ends;  // polygon k is points[ends[k - 1], ends[k])
 
     void trim() {
         constexpr std::size_t kept = std::size_t{8} << 20;
-        std::size_t held = (points.capacity() + hole.capacity()) * sizeof(point);
+        std::size_t held = (points.capacity() + hole.capacity()) * sizeof(point) +
+                           blend.alphas.capacity() + mirrored.bytes.capacity() +
+                           (blend.prepared.capacity() + mirrored.runs.capacity()) * sizeof(coverage_run);
         for (const coverage_scratch& c : coverage) {
             held += (c.cells.capacity() + c.sorted.capacity() + c.merge.capacity()) * sizeof(coverage_cell);
         }
@@ -157,7 +161,7 @@ changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, dra
         }
         cells[k]->prepare();
     }
-    blend_sink sink(t, alpha, paths::chosen(), x1 - x0);
+    blend_sink sink(t, alpha, paths::chosen(), x1 - x0, scratch.blend);
     repeated_rows band_rows(sink, b0, b1);
     mirrored_rows mirrored(sink, sum_y);
     coverage_sink* rows[3] = {mirror_y ? static_cast<coverage_sink*>(&mirrored) : &sink, &band_rows, &sink};
@@ -165,7 +169,7 @@ changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, dra
     for (int k = 0; k < 3; ++k) {
         if (!cells[k]) continue;
         if (mirror_x) {
-            columns[k].emplace(*rows[k], sum_x, x1 - x0);
+            columns[k].emplace(*rows[k], sum_x, x1 - x0, scratch.mirrored);
             rows[k] = &*columns[k];
         }
     }

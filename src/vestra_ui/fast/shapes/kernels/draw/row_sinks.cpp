@@ -12,9 +12,11 @@ void mirrored_rows::row(std::int32_t y, const coverage_run* runs, std::int32_t c
     if (mirror != y) next_.row(mirror, runs, count);
 }
 
-mirrored_columns::mirrored_columns(coverage_sink& next, std::int32_t sum, std::int32_t width)
-    : next_(next), sum_(sum), half_(sum / 2 + (sum % 2 != 0 ? 1 : 0)),
-      bytes_(static_cast<std::size_t>(width)), runs_() {
+mirrored_columns::mirrored_columns(coverage_sink& next, std::int32_t sum, std::int32_t width,
+                                   run_buffers& buffers)
+    : next_(next), sum_(sum), half_(sum / 2 + (sum % 2 != 0 ? 1 : 0)), bytes_(buffers.bytes),
+      runs_(buffers.runs) {
+    if (bytes_.size() < static_cast<std::size_t>(width)) bytes_.resize(static_cast<std::size_t>(width));
     // A row has at most one run per pixel.
     runs_.reserve(static_cast<std::size_t>(width) + 1);
 }

@@ -31,12 +31,18 @@ private:
     std::int32_t sum_;
 };
 
+// Memory for the rows a sink makes, kept from call to call with the rest of a thread's scratch.
+struct run_buffers {
+    std::vector<std::uint8_t> bytes;
+    std::vector<coverage_run> runs;
+};
+
 // Receives the left part of each row, the columns [x0, half) with half = ceil(sum / 2), and
 // hands on the whole row: those runs and their mirrors, column i copied to `sum` - 1 - i.
 class mirrored_columns final : public coverage_sink {
 public:
-    // Allocates all it needs for rows up to `width` pixels wide.
-    mirrored_columns(coverage_sink& next, std::int32_t sum, std::int32_t width);
+    // Makes `buffers` hold all it needs for rows up to `width` pixels wide.
+    mirrored_columns(coverage_sink& next, std::int32_t sum, std::int32_t width, run_buffers& buffers);
     void row(std::int32_t y, const coverage_run* runs, std::int32_t count) noexcept override;
     void rows(std::int32_t y0, std::int32_t y1, const coverage_run* runs,
               std::int32_t count) noexcept override;
@@ -44,8 +50,8 @@ public:
 private:
     coverage_sink& next_;
     std::int32_t sum_, half_;
-    std::vector<std::uint8_t> bytes_;
-    std::vector<coverage_run> runs_;
+    std::vector<std::uint8_t>& bytes_;
+    std::vector<coverage_run>& runs_;
 };
 
 }  // namespace vestra::kernels::draw
