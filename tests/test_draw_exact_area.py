@@ -176,3 +176,15 @@ def test_arguments_are_read_before_the_surface_format():
     assert surface.get_flags() & pygame.SRCALPHA
     assert tuple(surface.get_at((3, 3))) == (10, 20, 30, 255)
     assert tuple(surface.get_at((0, 0))) == (0, 0, 0, 0)
+
+
+@pytest.mark.parametrize("call, cover", [
+    (lambda s: draw.rect(s, WHITE, (0.25, 0.5, 4095.5, 5.25), 0, (2000, 2.5)),
+     lambda size: ref.coverage(size, (0.25, 0.5, 4095.5, 5.25), 0, (2000, 2.5))),
+    (lambda s: draw.ellipse(s, WHITE, (1.5, 0.25, 4093, 6.5), 1.5),
+     lambda size: ref.ellipse_coverage(size, (1.5, 0.25, 4093, 6.5), 1.5)),
+    (lambda s: draw.rect(s, WHITE, (0, 0, 1, 1)), lambda size: ref.coverage(size, (0, 0, 1, 1))),
+])
+def test_sizes_from_one_pixel_to_4096_wide(call, cover):
+    got = coverage_bytes(call, (4096, 7))
+    assert_exact(got, cover(got.shape))
