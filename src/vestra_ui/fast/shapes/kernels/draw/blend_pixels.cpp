@@ -182,6 +182,45 @@ VESTRA_AVX2 void store_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t
     rows::fill_words(reinterpret_cast<rows::pixel_word*>(p), n, word, no_string_stores);
 }
 
+// Source-over of 8 pixels d (per-pixel alpha at byte t.alpha_byte) at alphas a32 (per 32-bit
+// lane, 1 to 255), the division of blend_pixel in each lane: k = dA (255 - a), T = 255 a + k,
+// each colour (s a 255 + d k + T div 2) div T and alpha (T + 127) div 255. Numerators stay below
+// 2^25 and divisors below 2^16: the product of a numerator and the double 1 / T is within far
+// less than 1 of the quotient, so its truncation is the integer quotient or one off it, which
+// the remainder then corrects, exactly.
+[[gnu::always_inline]] VESTRA_AVX2 inline __m256i over8(const pixel_target& t, __m256i d, __m256i a32) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const int ab = t.alpha_byte;
+    const __m256i dA = _mm256_and_si256(_mm256_srlv_epi32(d, _mm256_set1_epi32(8 * ab)), byte);
+    const __m256i k = _mm256_mullo_epi32(dA, _mm256_sub_epi32(byte, a32));
+    const __m256i total = _mm256_add_epi32(_mm256_mullo_epi32(a32, byte), k);
+    const __m256i half = _mm256_srli_epi32(total, 1);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d r_lo = _mm256_div_pd(one, _mm256_cvtepi32_pd(_mm256_castsi256_si128(total)));
+    const __m256d r_hi = _mm256_div_pd(one, _mm256_cvtepi32_pd(_mm256_extracti128_si256(total, 1)));
+    const __m256i a255 = _mm256_mullo_epi32(a32, byte);
+    // (T + 127) div 255 as div255_round(T - ... ): T <= 65025, so (T + 128 + ((T + 128) >> 8)) >> 8.
+    const __m256i t128 = _mm256_add_epi32(total, _mm256_set1_epi32(128));
+    __m256i out = _mm256_slli_epi32(_mm256_srli_epi32(_mm256_add_epi32(t128, _mm256_srli_epi32(t128, 8)), 8), 8 * ab);
+    for (int b = 0; b < 4; ++b) {
+        if (b == ab) continue;
+        const __m256i db = _mm256_and_si256(_mm256_srli_epi32(d, 8 * b), byte);
+        const __m256i num = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(t.colour[b]), a255), _mm256_mullo_epi32(db, k)),
+            half);
+        const __m256d q_lo = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(num)), r_lo);
+        const __m256d q_hi = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(num, 1)), r_hi);
+        __m256i q = _mm256_set_m128i(_mm256_cvttpd_epi32(q_hi), _mm256_cvttpd_epi32(q_lo));
+        const __m256i rem = _mm256_sub_epi32(num, _mm256_mullo_epi32(q, total));
+        // rem < 0: one too many; rem >= T: one too few (the compares give -1 where true).
+        q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rem));
+        q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(rem, _mm256_sub_epi32(total, _mm256_set1_epi32(1))));
+        out = _mm256_or_si256(out, _mm256_slli_epi32(q, 8 * b));
+    }
+    // A pixel at alpha 0 keeps its bytes.
+    return _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi32(a32, _mm256_setzero_si256()));
+}
+
 // One block of 8 pixels at p, all at alpha a.
 [[gnu::always_inline]] VESTRA_AVX2 inline void constant_block8(const pixel_target& t, std::uint8_t* p,
                                                                std::uint32_t a, __m256i s16, __m256i kept) {
@@ -192,7 +231,7 @@ VESTRA_AVX2 void store_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t
     if (uniform_block8(d, a32, t.alpha_byte)) {
         _mm256_storeu_si256(at, uniform8(d, s16, a16, a16, kept));
     } else {
-        constant_scalar(t, p, 8, a);
+        _mm256_storeu_si256(at, over8(t, d, a32));
     }
 }
 
@@ -216,11 +255,8 @@ VESTRA_AVX2 void store_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t
     const __m256i a32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
     auto* at = reinterpret_cast<__m256i*>(p);
     const __m256i d = _mm256_loadu_si256(at);
-    if (!uniform_block8(d, a32, t.alpha_byte)) {
-        varying_scalar(t, p, 8, alpha);
-        return;
-    }
-    _mm256_storeu_si256(at, varying8(d, a32, s16, kept));
+    _mm256_storeu_si256(at, uniform_block8(d, a32, t.alpha_byte) ? varying8(d, a32, s16, kept)
+                                                                  : over8(t, d, a32));
 }
 
 // k (1 to 7) bytes from p as the low bytes of a word, the rest 0: two overlapping loads, with
@@ -256,9 +292,9 @@ VESTRA_AVX2 void constant_avx2(const pixel_target& t, std::uint8_t* p, std::int3
         const __m256i d = _mm256_maskload_epi32(at, mask);
         // Lanes outside the run at alpha 0, which the uniform test accepts.
         const __m256i a32 = _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(a)), mask);
-        if (!uniform_block8(d, a32, t.alpha_byte)) return constant_scalar(t, p + 4 * i, k, a);
         const __m256i a16 = _mm256_set1_epi16(static_cast<short>(a));
-        _mm256_maskstore_epi32(at, mask, uniform8(d, s16, a16, a16, kept));
+        _mm256_maskstore_epi32(at, mask, uniform_block8(d, a32, t.alpha_byte) ? uniform8(d, s16, a16, a16, kept)
+                                                                              : over8(t, d, a32));
     }
 }
 
@@ -275,8 +311,8 @@ VESTRA_AVX2 void varying_avx2(const pixel_target& t, std::uint8_t* p, std::int32
         auto* at = reinterpret_cast<int*>(p + 4 * i);
         const __m256i d = _mm256_maskload_epi32(at, mask);
         const __m256i a32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(eight)));
-        if (!uniform_block8(d, a32, t.alpha_byte)) return varying_scalar(t, p + 4 * i, k, alpha + i);
-        _mm256_maskstore_epi32(at, mask, varying8(d, a32, s16, kept));
+        _mm256_maskstore_epi32(at, mask, uniform_block8(d, a32, t.alpha_byte) ? varying8(d, a32, s16, kept)
+                                                                              : over8(t, d, a32));
     }
 }
 
