@@ -43,6 +43,9 @@ changed: list[pygame.Rect] = [
     draw.rect(screen, np.array([1, 2, 3], dtype=np.uint8), Button()),
     draw.rect(screen, color, Frame(), border_top_left_radius=4, border_bottom_right_radius=0.5),
     draw.rect(surface=screen, color=color, rect=where, width=1, border_radius=2),
+    draw.rect(screen, color, where, 0, (12, 4), blend="copy"),
+    draw.circle(screen, color, (10.5, 8), 6.25, 1.5, draw_top_left=True, blend="premultiplied"),
+    draw.ellipse(screen, (0, 0, 0, 0), where, blend="copy"),
 ]
 
 # Refused: these raise at run time, and the stubs say so.
@@ -57,5 +60,7 @@ draw.rect(screen, color, (0, 0, 4, 4), "2")  # type: ignore[arg-type]
 draw.rect(screen, color, (0, 0, 4, 4), border_radius=None)  # type: ignore[arg-type]
 draw.rect(np.zeros((4, 4, 3)), color, (0, 0, 4, 4))  # type: ignore[arg-type]
 draw.rect(screen, color, (0, 0, 4, 4), colour=color)  # type: ignore[call-arg]
+draw.rect(screen, color, (0, 0, 4, 4), blend="add")  # type: ignore[arg-type]
+draw.ellipse(screen, color, where, 0, "copy")  # type: ignore[call-arg]
 # A mapped int is a colour for draw alone: the public functions refuse it.
 rounded_rect((8, 8), 2, 0xFFFFFF)  # type: ignore[arg-type]

@@ -10,7 +10,7 @@ pixels are written.
 """
 
 from collections.abc import Sequence
-from typing import SupportsFloat, TypeAlias
+from typing import Literal, SupportsFloat, TypeAlias
 
 from pygame.rect import Rect
 from pygame.surface import Surface
@@ -19,6 +19,8 @@ from ._arguments import ColorLike, RectLike
 
 # A corner radius: one number, or (horizontal, vertical) for an elliptical corner.
 RadiusLike: TypeAlias = float | tuple[float, float]
+# How the paint meets the pixels: see `rect`.
+BlendMode: TypeAlias = Literal["over", "copy", "premultiplied"]
 # A point: (x, y), a list or a Vector2.
 PointLike: TypeAlias = tuple[float, float] | Sequence[SupportsFloat]
 
@@ -32,6 +34,8 @@ def rect(
     border_top_right_radius: RadiusLike = -1,
     border_bottom_left_radius: RadiusLike = -1,
     border_bottom_right_radius: RadiusLike = -1,
+    *,
+    blend: BlendMode = "over",
 ) -> Rect:
     """Draw an anti-aliased, optionally rounded rectangle onto `surface`, as `pygame.draw.rect`.
 
@@ -44,6 +48,12 @@ def rect(
     large for their sides are all scaled by one factor, as CSS scales them. All of these may be
     fractional: the shape is drawn at its exact sub-pixel place. An outline is the shape less
     the shape inset by `width` (each inset radius reduced by `width`).
+
+    `blend` (keyword-only): "over" blends the colour source-over at its alpha times the coverage;
+    "copy" moves every byte of a pixel, alpha included, from its value to the colour's by the
+    coverage, so a fully covered pixel becomes the colour exactly and a transparent colour clears
+    (as `pygame.draw.rect` overwrites); "premultiplied" takes pixels and colour as premultiplied
+    and gives each byte S c + d (1 - A c), rounded once to 8 bits.
 
     A pixel's coverage is the area of its unit square inside the shape: a rect on whole
     coordinates has crisp straight edges, thin bars and dots get their true area, and two shapes
@@ -65,6 +75,8 @@ def circle(
     draw_top_left: bool | None = None,
     draw_bottom_left: bool | None = None,
     draw_bottom_right: bool | None = None,
+    *,
+    blend: BlendMode = "over",
 ) -> Rect:
     """Draw an anti-aliased circle onto `surface`, as `pygame.draw.circle`.
 
@@ -78,7 +90,9 @@ def circle(
     when nothing is drawn.
     """
 
-def ellipse(surface: Surface, color: ColorLike | int, rect: RectLike, width: float = 0) -> Rect:
+def ellipse(
+    surface: Surface, color: ColorLike | int, rect: RectLike, width: float = 0, *, blend: BlendMode = "over"
+) -> Rect:
     """Draw an anti-aliased ellipse inscribed in `rect` onto `surface`, as `pygame.draw.ellipse`.
 
     `width` 0 fills; a width above 0 draws the ellipse less the one inscribed in `rect` inset by

@@ -9,6 +9,12 @@ namespace vestra::shapes::drawing {
 bool bind(const signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
           PyObject** values) {
     const Py_ssize_t keywords = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
+    // pygame's words for too many arguments, counting those that may be positional.
+    if (nargs > sig.positional) {
+        PyErr_Format(PyExc_TypeError, "%s() takes at most %zd arguments (%zd given)", sig.name,
+                     sig.positional, nargs);
+        return false;
+    }
     if (nargs + keywords > sig.count) {
         PyErr_Format(PyExc_TypeError, "%s() takes at most %zd arguments (%zd given)", sig.name,
                      sig.count, nargs + keywords);
@@ -66,6 +72,29 @@ bool read_pair(PyObject* value, const char* name, double* x, double* y) {
     *x = v[0];
     *y = v[1];
     return true;
+}
+
+bool read_blend(PyObject* value, kernels::draw::blend_mode* out) {
+    using kernels::draw::blend_mode;
+    *out = blend_mode::over;
+    if (value == nullptr) return true;
+    if (!PyUnicode_Check(value)) {
+        PyErr_Format(PyExc_TypeError, "blend must be a str, got %s", Py_TYPE(value)->tp_name);
+        return false;
+    }
+    static constexpr struct {
+        const char* name;
+        blend_mode mode;
+    } modes[] = {{"over", blend_mode::over}, {"copy", blend_mode::copy},
+                 {"premultiplied", blend_mode::premultiplied}};
+    for (const auto& m : modes) {
+        if (PyUnicode_EqualToUTF8(value, m.name)) {
+            *out = m.mode;
+            return true;
+        }
+    }
+    PyErr_Format(PyExc_ValueError, "blend must be 'over', 'copy' or 'premultiplied', got %R", value);
+    return false;
 }
 
 bool read_color(PyObject* color, color_argument* out) {

@@ -8,16 +8,18 @@
 
 #include <cstdint>
 
+#include "kernels/draw/draw_shape.hpp"
 #include "surface_pixels.hpp"
 #include "values/color_value.hpp"
 
 namespace vestra::shapes::drawing {
 
-// A function's parameters in order; the first `required` must be given.
+// A function's parameters in order; the first `required` must be given, and those after the
+// first `positional` are keyword-only.
 struct signature {
     const char* name;
     const char* const* parameters;
-    Py_ssize_t count, required;
+    Py_ssize_t count, required, positional;
 };
 
 // Binds fast-call arguments to the parameters, with the messages of PyArg_ParseTupleAndKeywords.
@@ -30,6 +32,10 @@ bool read_number(PyObject* value, const char* name, double fallback, double* out
 
 // A pair of numbers: a sequence of two (a tuple, a list, a Vector2).
 bool read_pair(PyObject* value, const char* name, double* x, double* y);
+
+// `blend`: "over" (also where left out), "copy" or "premultiplied"; false with TypeError or
+// ValueError naming it otherwise.
+bool read_blend(PyObject* value, kernels::draw::blend_mode* out);
 
 // A colour as given: channels, or an int mapped in the surface's format, which only the format
 // can read.

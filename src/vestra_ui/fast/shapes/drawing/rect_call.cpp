@@ -9,13 +9,16 @@ namespace vestra::shapes::drawing {
 
 const char draw_rect_doc[] =
     "rect(surface, color, rect, width=0, border_radius=0, border_top_left_radius=-1, "
-    "border_top_right_radius=-1, border_bottom_left_radius=-1, border_bottom_right_radius=-1)\n"
+    "border_top_right_radius=-1, border_bottom_left_radius=-1, border_bottom_right_radius=-1, "
+    "*, blend='over')\n"
     "--\n\n"
     "Draw an anti-aliased rectangle, rounded if radii are given, straight onto surface, "
     "blended with the colour's alpha.\n\n"
     "The arguments are those of pygame.draw.rect; rect, width and the radii may be fractional "
     "and are drawn at their exact place, each pixel covered by its exact area. A radius may also "
-    "be a pair (horizontal, vertical) for an elliptical corner. Returns the Rect of the changed "
+    "be a pair (horizontal, vertical) for an elliptical corner. blend is 'over' (source-over), "
+    "'copy' (every channel and alpha move to the colour's by the coverage: a transparent colour "
+    "clears) or 'premultiplied' (pixels and colour premultiplied). Returns the Rect of the changed "
     "pixels, clipped, or Rect(rect.x, rect.y, 0, 0) when nothing is drawn.";
 
 namespace {
@@ -28,8 +31,9 @@ constexpr const char* parameter_names[] = {"surface",
                                            "border_top_left_radius",
                                            "border_top_right_radius",
                                            "border_bottom_left_radius",
-                                           "border_bottom_right_radius"};
-constexpr signature rect_signature{"rect", parameter_names, 9, 3};
+                                           "border_bottom_right_radius",
+                                           "blend"};
+constexpr signature rect_signature{"rect", parameter_names, 10, 3, 9};
 
 // A corner radius: a number, or a pair (horizontal, vertical). *given is false where the
 // argument is missing or a number below 0, which pygame reads as "take border_radius".
@@ -51,7 +55,7 @@ bool read_radius(PyObject* value, const char* name, bool* given, double* rx, dou
 }  // namespace
 
 PyObject* draw_rect_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    PyObject* v[9];
+    PyObject* v[10];
     if (!bind(rect_signature, args, nargs, kwnames, v)) return nullptr;
     if (!check_surface(v[0])) return nullptr;
     color_argument color{};
@@ -74,9 +78,11 @@ PyObject* draw_rect_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
             ry[k] = common_y;
         }
     }
+    kernels::draw::blend_mode mode{};
+    if (!read_blend(v[9], &mode)) return nullptr;
     kernels::draw::shape shape{};
     const bool drawn = kernels::draw::make_rect_shape(rect.x, rect.y, rect.w, rect.h, width, rx, ry, &shape);
-    return paint_shape(v[0], color, drawn ? &shape : nullptr, rect.x, rect.y);
+    return paint_shape(v[0], color, drawn ? &shape : nullptr, rect.x, rect.y, mode);
 }
 
 }  // namespace vestra::shapes::drawing

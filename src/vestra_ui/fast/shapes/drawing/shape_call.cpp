@@ -32,13 +32,17 @@ PyObject* new_rect(int x, int y, int w, int h) {
 }  // namespace
 
 PyObject* paint_shape(PyObject* surface, const color_argument& color,
-                      const kernels::draw::shape* shape, double at_x, double at_y) {
+                      const kernels::draw::shape* shape, double at_x, double at_y,
+                      kernels::draw::blend_mode mode) {
     PyObject* const nothing = nullptr;
     pixel_format format{};
     if (!read_pixel_format(surface, &format)) return nothing;
     const values::rgba8 rgba = resolve_color(color, format);
     kernels::draw::draw_result result{{0, 0, 0, 0}, false};
-    if (shape != nullptr && rgba.a != 0) {
+    // A transparent colour paints nothing over the pixels; copied, it clears them.
+    const bool paints = rgba.a != 0 || mode == kernels::draw::blend_mode::copy ||
+                        (mode == kernels::draw::blend_mode::premultiplied && (rgba.r | rgba.g | rgba.b) != 0);
+    if (shape != nullptr && paints) {
         surface_pixels pixels;
         kernels::draw::pixel_target target{};
         if (!pixels.acquire(surface, format, &target)) return nothing;
@@ -49,7 +53,7 @@ PyObject* paint_shape(PyObject* surface, const color_argument& color,
         if (format.alpha >= 0) target.colour[format.alpha] = 255;
         // The one place the lock is let go: the kernel touches only the pixel memory and numbers.
         run_without_interpreter_lock(
-            [&]() noexcept { result = kernels::draw::draw_shape(*shape, target, rgba.a); });
+            [&]() noexcept { result = kernels::draw::draw_shape(*shape, target, rgba.a, mode); });
         if (result.out_of_memory) return PyErr_NoMemory();
     }
     const kernels::draw::changed_box& c = result.changed;

@@ -7,6 +7,7 @@
 #include <Python.h>
 
 #include "call_arguments.hpp"
+#include "kernels/draw/draw_shape.hpp"
 #include "kernels/draw/shape_geometry.hpp"
 
 namespace vestra::shapes::drawing {
@@ -15,6 +16,7 @@ namespace vestra::shapes::drawing {
 // the changed pixels, or Rect(at_x, at_y, 0, 0) (truncated) when none changed; null with an
 // exception set, in which case not one pixel has been written.
 PyObject* paint_shape(PyObject* surface, const color_argument& color,
-                      const kernels::draw::shape* shape, double at_x, double at_y);
+                      const kernels::draw::shape* shape, double at_x, double at_y,
+                      kernels::draw::blend_mode mode);
 
 }  // namespace vestra::shapes::drawing

@@ -38,6 +38,21 @@ inline void blend_pixel(const draw::pixel_target& t, std::uint8_t* p, std::uint3
     p[t.alpha_byte] = static_cast<std::uint8_t>(div255_round(total));
 }
 
+// Premultiplied source-over of the pixel at p at coverage c (1..255) for a colour of alpha A
+// whose channels are premultiplied: each byte (S c + d (255 - k) + 127) div 255 with
+// k = (A c + 127) div 255 and S the colour's byte (A at the alpha byte), at most 255; an unused
+// byte 0. Onto a surface without per-pixel alpha the pixels count as opaque.
+inline void blend_premultiplied_pixel(const draw::pixel_target& t, std::uint8_t* p, std::uint32_t c,
+                                      std::uint32_t alpha) noexcept {
+    const std::uint32_t k = div255_round(alpha * c);
+    for (int b = 0; b < t.bytes_per_pixel; ++b) {
+        const std::uint32_t s = b == t.alpha_byte ? alpha : t.colour[b];
+        const std::uint32_t v = div255_round_plain(s * c + p[b] * (255 - k));
+        p[b] = static_cast<std::uint8_t>(v > 255 ? 255 : v);
+    }
+    if (t.unused_byte >= 0) p[t.unused_byte] = 0;
+}
+
 // Pixels x0 .. x0 + n - 1 of the row starting at `row`, all at blended alpha a (1..255).
 void blend_constant(const draw::pixel_target& t, std::uint8_t* row, std::int32_t x0,
                     std::int32_t n, std::uint32_t a, paths::vector_set set) noexcept;

@@ -9,8 +9,9 @@
 namespace vestra::kernels::draw {
 
 blend_sink::blend_sink(const pixel_target& target, std::uint32_t alpha, paths::vector_set set,
-                       std::int32_t width, blend_scratch& scratch)
-    : target_(target), alpha_(alpha), set_(set), alphas_(scratch.alphas), prepared_(scratch.prepared) {
+                       std::int32_t width, blend_scratch& scratch, bool premultiplied)
+    : target_(target), alpha_(alpha), set_(set), premultiplied_(premultiplied), alphas_(scratch.alphas),
+      prepared_(scratch.prepared) {
     if (alphas_.size() < static_cast<std::size_t>(width)) alphas_.resize(static_cast<std::size_t>(width));
     // A row has at most one run per pixel.
     prepared_.reserve(static_cast<std::size_t>(width) + 1);
@@ -18,7 +19,10 @@ blend_sink::blend_sink(const pixel_target& target, std::uint32_t alpha, paths::v
 
 std::int32_t blend_sink::prepare(const coverage_run* runs, std::int32_t count, std::int32_t* x0,
                                  std::int32_t* x1) noexcept {
-    auto paint = [&](std::uint32_t c) { return alpha_ == 255 ? c : blend::div255_round(alpha_ * c); };
+    // Premultiplied runs keep their coverage: the colour's alpha enters pixel by pixel.
+    auto paint = [&](std::uint32_t c) {
+        return alpha_ == 255 || premultiplied_ ? c : blend::div255_round(alpha_ * c);
+    };
     prepared_.clear();
     std::size_t used = 0;
     *x0 = *x1 = 0;
@@ -84,6 +88,15 @@ void blend_sink::rows(std::int32_t y0, std::int32_t y1, const coverage_run* runs
     for (const prepared_run& p : prepared_) {
         std::uint8_t* first = target_.origin + static_cast<std::ptrdiff_t>(y0) * target_.pitch +
                               static_cast<std::ptrdiff_t>(p.x) * step;
+        if (premultiplied_) {
+            for (std::int32_t y = y0; y < y1; ++y, first += target_.pitch) {
+                for (std::int32_t i = 0; i < p.n; ++i) {
+                    const std::uint32_t c = p.alphas == nullptr ? p.constant : p.alphas[i];
+                    if (c != 0) blend::blend_premultiplied_pixel(target_, first + i * step, c, alpha_);
+                }
+            }
+            continue;
+        }
         // A short strip painted at full alpha down many rows (the straight sides of a shape) is
         // the paint's bytes stored, here, rather than a run call a row.
         if (p.alphas == nullptr && p.constant == 255 && p.n <= 8) {

@@ -1,6 +1,8 @@
-// The source-over compositor: coverage runs painted into a surface's pixels at one opacity, as
-// blend_pixels.hpp blends them. Each pixel's blended alpha is (alpha * coverage + 127) div 255;
-// a pixel whose blended alpha is 0 is not written.
+// The compositor: coverage runs painted into a surface's pixels, as blend_pixels.hpp blends them.
+// Source-over: each pixel's blended alpha is (alpha * coverage + 127) div 255; premultiplied:
+// each pixel at its coverage and the colour's alpha. A pixel whose blended alpha (or coverage)
+// is 0 is not written. (Copy is source-over onto the pixels seen without their alpha: see
+// draw_shape.cpp.)
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include "base/kernel_paths.hpp"
 #include "coverage_runs.hpp"
 #include "pixel_target.hpp"
+#include "shape_geometry.hpp"
 
 namespace vestra::kernels::draw {
 
@@ -29,7 +32,7 @@ class blend_sink final : public coverage_sink {
 public:
     // Rows come from a window inside the target's clip rectangle, at most `width` pixels wide.
     blend_sink(const pixel_target& target, std::uint32_t alpha, paths::vector_set set,
-               std::int32_t width, blend_scratch& scratch);
+               std::int32_t width, blend_scratch& scratch, bool premultiplied = false);
 
     void row(std::int32_t y, const coverage_run* runs, std::int32_t count) noexcept override;
     void rows(std::int32_t y0, std::int32_t y1, const coverage_run* runs,
@@ -42,6 +45,7 @@ private:
     const pixel_target& target_;
     std::uint32_t alpha_;
     paths::vector_set set_;
+    bool premultiplied_;
     std::int32_t prepare(const coverage_run* runs, std::int32_t count, std::int32_t* x0,
                          std::int32_t* x1) noexcept;
     void mark(std::int32_t y0, std::int32_t y1, std::int32_t x0, std::int32_t x1) noexcept;

@@ -72,9 +72,10 @@ struct draw_scratch {
     }
 };
 
-changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, draw_scratch& scratch) {
+changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, bool premultiplied,
+                  draw_scratch& scratch) {
     const changed_box none{0, 0, 0, 0};
-    if (alpha == 0 || s.count == 0) return none;
+    if ((alpha == 0 && !premultiplied) || s.count == 0) return none;
     for (int p = 0; p < s.count; ++p) {
         if (!finite_box(s.pieces[p].outer) || (s.pieces[p].has_hole && !finite_box(s.pieces[p].hole))) {
             return none;
@@ -161,7 +162,7 @@ changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, dra
         }
         cells[k]->prepare();
     }
-    blend_sink sink(t, alpha, paths::chosen(), x1 - x0, scratch.blend);
+    blend_sink sink(t, alpha, paths::chosen(), x1 - x0, scratch.blend, premultiplied);
     repeated_rows band_rows(sink, b0, b1);
     mirrored_rows mirrored(sink, sum_y);
     coverage_sink* rows[3] = {mirror_y ? static_cast<coverage_sink*>(&mirrored) : &sink, &band_rows, &sink};
@@ -181,10 +182,20 @@ changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, dra
 
 }  // namespace
 
-draw_result draw_shape(const shape& s, const pixel_target& target, std::uint8_t alpha) noexcept {
+draw_result draw_shape(const shape& s, const pixel_target& target, std::uint8_t alpha,
+                       blend_mode mode) noexcept {
     thread_local draw_scratch scratch;
+    // Copy is source-over at the coverage alone onto the pixels seen without per-pixel alpha,
+    // with the colour's alpha as the paint's alpha byte: every byte then moves by the coverage.
+    pixel_target copy_target = target;
+    if (mode == blend_mode::copy && target.alpha_byte >= 0) {
+        copy_target.colour[target.alpha_byte] = alpha;
+        copy_target.alpha_byte = -1;
+    }
+    const pixel_target& t = mode == blend_mode::copy ? copy_target : target;
+    const std::uint8_t paint_alpha = mode == blend_mode::copy ? 255 : alpha;
     try {
-        const changed_box changed = paint(s, target, alpha, scratch);
+        const changed_box changed = paint(s, t, paint_alpha, mode == blend_mode::premultiplied, scratch);
         scratch.trim();
         return {changed, false};
     } catch (const std::bad_alloc&) {
