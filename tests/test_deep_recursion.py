@@ -1,6 +1,8 @@
-"""Recursion without end through the module: an argument's conversion, a keyword comparison
+"""Recursion without end through the modules: an argument's conversion, a keyword comparison
 or a pygame call-out that calls the function again must end in RecursionError on a thread
-with a 4 MiB stack, as the same recursion through plain `int()` does, not overflow the stack.
+with a 4 MiB stack, as the same recursion through plain `int()` does, not overflow the stack;
+at the default recursion limit and at a raised one (100000), where the interpreter's count of
+Python frames no longer stops it first.
 
 Each path runs in a process of its own (an overflow is a crash); all start at once.
 """
@@ -17,8 +19,10 @@ from vestra_ui.fast.shapes import fast_shapes  # noqa: F401
 STACK_SIZE = 4 << 20
 
 SCRIPT = """
-import sys, threading, types
+import numbers, sys, threading, types
 import numpy as np
+import pygame
+from vestra_ui.fast.shapes import draw, rounded_rect, rounded_rect_outline
 from vestra_ui.fast.shapes import fast_shapes as fs
 
 FILLED = fs._create_rounded_rect_surface_optimized
@@ -29,6 +33,8 @@ class Again:
     def __int__(self):
         return again()
     __float__ = __index__ = __int__
+
+numbers.Integral.register(Again)  # a radius or size item the public functions take
 
 class Name(str):
     __hash__ = str.__hash__
@@ -54,7 +60,9 @@ def fake_pygame(part):
                                       surfarray=surfarray)
 
 a = Again()
+target = pygame.Surface((8, 8))
 %s
+sys.setrecursionlimit(max(sys.getrecursionlimit(), %d))
 
 ended = []
 def run():
@@ -70,7 +78,10 @@ thread.join()
 print(*ended)
 """
 
-# path: how `again` recurses.
+DEFAULT_LIMIT = 0  # the interpreter's own
+RAISED_LIMIT = 100_000
+
+# path: how `again` recurses, at the default limit.
 PATHS = {
     "plain int()": "again = lambda: int(a)",
     "radius": "again = lambda: FILLED((4, 4), a, (0, 0, 0))",
@@ -87,15 +98,38 @@ PATHS = {
     "pixels_alpha": "fake_pygame('pixels_alpha'); again = lambda: FILLED((4, 4), 2, (0, 0, 0))",
 }
 
+# The converting arguments of the three modules, at the raised limit.
+RAISED_PATHS = {
+    "raised: plain int()": "again = lambda: int(a)",
+    "raised: fast_shapes radius": "again = lambda: FILLED((4, 4), a, (0, 0, 0))",
+    "raised: fast_shapes width": "again = lambda: OUTLINE((4, 4), 2, a, (0, 0, 0))",
+    "raised: fast_shapes size item": "again = lambda: FILLED((a, 4), 2, (0, 0, 0))",
+    "raised: fast_shapes red item": "again = lambda: FILLED((4, 4), 2, (a, 0, 0))",
+    "raised: draw.rect rect item": "again = lambda: draw.rect(target, (1, 2, 3), (a, 0, 2, 2))",
+    "raised: draw.rect colour channel": "again = lambda: draw.rect(target, (a, 2, 3), (0, 0, 2, 2))",
+    "raised: draw.rect border_radius": "again = lambda: draw.rect(target, (1, 2, 3), (0, 0, 4, 4), 0, a)",
+    "raised: draw.circle radius": "again = lambda: draw.circle(target, (1, 2, 3), (2, 2), a)",
+    "raised: draw.circle center item": "again = lambda: draw.circle(target, (1, 2, 3), (a, 2), 2)",
+    "raised: draw.ellipse width": "again = lambda: draw.ellipse(target, (1, 2, 3), (0, 0, 4, 4), a)",
+    "raised: rounded_rect radius": "again = lambda: rounded_rect((4, 4), a, (0, 0, 0))",
+    "raised: rounded_rect size item": "again = lambda: rounded_rect((a, 4), 2, (0, 0, 0))",
+    "raised: rounded_rect colour channel": "again = lambda: rounded_rect((4, 4), 2, (0, a, 0))",
+    "raised: rounded_rect_outline width": "again = lambda: rounded_rect_outline((4, 4), 1, a, 'red')",
+}
+
+LIMITS = {**dict.fromkeys(PATHS, DEFAULT_LIMIT), **dict.fromkeys(RAISED_PATHS, RAISED_LIMIT)}
+SOURCES = {**PATHS, **RAISED_PATHS}
+
 
 @pytest.fixture(scope="module")
 def recursions():
-    with started({path: [sys.executable, "-c", SCRIPT % (textwrap.dedent(PATHS[path]), STACK_SIZE)]
-                  for path in PATHS}) as processes:
+    with started({path: [sys.executable, "-c",
+                         SCRIPT % (textwrap.dedent(SOURCES[path]), LIMITS[path], STACK_SIZE)]
+                  for path in SOURCES}) as processes:
         yield processes
 
 
-@pytest.mark.parametrize("path", PATHS)
+@pytest.mark.parametrize("path", SOURCES)
 def test_recursion_ends_in_recursion_error(recursions, path):
     out, err = recursions[path].communicate(timeout=300)
     assert recursions[path].returncode == 0, err[-2000:]

@@ -8,6 +8,7 @@
 #include "shell/interpreter_lock.hpp"
 #include "shell/module_state.hpp"
 #include "shell/owned_ref.hpp"
+#include "shell/recursion_guard.hpp"
 #include "shell/traceback_entry.hpp"
 #include "views/pixel_view.hpp"
 
@@ -47,7 +48,10 @@ std::int32_t size_item(PyObject* size, Py_ssize_t index) {
     PyObject* item = tuple_item(size, index);
     if (item == nullptr) return -1;
     if (PyLong_CheckExact(item)) return to_int32(item);
+    // int() of the item may be Python code that calls the function again (recursion_guard.hpp).
+    if (!enter_recursive_call()) return -1;
     owned_ref integer = owned_ref::steal(PyNumber_Long(item));
+    leave_recursive_call();
     if (!integer) return -1;
     return to_int32(integer.get());
 }

@@ -7,16 +7,17 @@
 #include "ellipse_call.hpp"
 #include "rect_call.hpp"
 #include "shell/python_compat.hpp"
+#include "shell/recursion_guard.hpp"
 
 namespace vestra::shapes::drawing {
 namespace {
 
 PyMethodDef methods[] = {
-    {"rect", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_rect_call)),
+    {"rect", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(recursion_counted<draw_rect_call>)),
      METH_FASTCALL | METH_KEYWORDS, draw_rect_doc},
-    {"circle", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_circle_call)),
+    {"circle", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(recursion_counted<draw_circle_call>)),
      METH_FASTCALL | METH_KEYWORDS, draw_circle_doc},
-    {"ellipse", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_ellipse_call)),
+    {"ellipse", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(recursion_counted<draw_ellipse_call>)),
      METH_FASTCALL | METH_KEYWORDS, draw_ellipse_doc},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "held_pixels.hpp"
 #include "kernels/draw/draw_shape.hpp"
 #include "shell/interpreter_lock.hpp"
 #include "shell/owned_ref.hpp"
@@ -43,7 +44,7 @@ PyObject* paint_shape(PyObject* surface, const color_argument& color,
     const bool paints = rgba.a != 0 || mode == kernels::draw::blend_mode::copy ||
                         (mode == kernels::draw::blend_mode::premultiplied && (rgba.r | rgba.g | rgba.b) != 0);
     if (shape != nullptr && paints) {
-        surface_pixels pixels;
+        held_pixels pixels;
         kernels::draw::pixel_target target{};
         if (!pixels.acquire(surface, format, &target)) return nothing;
         for (std::uint8_t& byte : target.colour) byte = 0;
@@ -51,9 +52,9 @@ PyObject* paint_shape(PyObject* surface, const color_argument& color,
         target.colour[format.green] = rgba.g;
         target.colour[format.blue] = rgba.b;
         if (format.alpha >= 0) target.colour[format.alpha] = 255;
-        // The one place the lock is let go: the kernel touches only the pixel memory and numbers.
-        run_without_interpreter_lock(
-            [&]() noexcept { result = kernels::draw::draw_shape(*shape, target, rgba.a, mode); });
+        // The kernel touches only the pixel memory and numbers: painted without the lock where
+        // the memory is kept alive meanwhile (held_pixels.hpp).
+        pixels.paint([&]() noexcept { result = kernels::draw::draw_shape(*shape, target, rgba.a, mode); });
         if (result.out_of_memory) return PyErr_NoMemory();
     }
     const kernels::draw::changed_box& c = result.changed;

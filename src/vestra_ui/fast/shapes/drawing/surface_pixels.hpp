@@ -46,6 +46,9 @@ public:
     // exception set on failure.
     bool acquire(PyObject* surface, const pixel_format& format, kernels::draw::pixel_target* target);
 
+    // The view's buffer, once acquired.
+    const Py_buffer& buffer() const noexcept { return buffer_; }
+
 private:
     PyObject* view_ = nullptr;
     Py_buffer buffer_{};

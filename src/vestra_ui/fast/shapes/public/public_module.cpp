@@ -5,6 +5,7 @@
 
 #include "public/public_functions.hpp"
 #include "shell/owned_ref.hpp"
+#include "shell/recursion_guard.hpp"
 
 namespace vestra::shapes::public_api {
 
@@ -51,10 +52,10 @@ surface is what `rounded_rect` draws, as `pygame.draw.rect` fills when its width
 )");
 
 PyMethodDef function_definitions[] = {
-    {"rounded_rect", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(rounded_rect)),
+    {"rounded_rect", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(recursion_counted<rounded_rect>)),
      METH_FASTCALL | METH_KEYWORDS, rounded_rect_doc},
     {"rounded_rect_outline",
-     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(rounded_rect_outline)),
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(recursion_counted<rounded_rect_outline>)),
      METH_FASTCALL | METH_KEYWORDS, rounded_rect_outline_doc},
 };
 

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "owned_ref.hpp"
+#include "recursion_guard.hpp"
 
 namespace vestra::shapes {
 
@@ -16,7 +17,10 @@ owned_ref int_from_slot(PyObject* object) {
         PyErr_SetString(PyExc_TypeError, "an integer is required");
         return {};
     }
+    // The slot may be Python code that calls the function again (recursion_guard.hpp).
+    if (!enter_recursive_call()) return {};
     owned_ref result = owned_ref::steal(number->nb_int(object));
+    leave_recursive_call();
     if (!result) {
         if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "an integer is required");
         return {};
@@ -77,6 +81,15 @@ float narrow_to_float(double value) noexcept {
     return static_cast<float>(value);
 }
 
+// PyFloat_AsDouble of an object that is no float: its `__float__` or `__index__` may be Python
+// code that calls the function again (recursion_guard.hpp).
+double double_from_slots(PyObject* object) {
+    if (!enter_recursive_call()) return -1.0;
+    const double value = PyFloat_AsDouble(object);
+    leave_recursive_call();
+    return value;
+}
+
 }  // namespace
 
 std::int32_t to_int32(PyObject* object) {
@@ -95,7 +108,7 @@ std::uint8_t to_uint8(PyObject* object) {
 
 float to_float(PyObject* object) {
     const double value =
-        PyFloat_CheckExact(object) ? PyFloat_AS_DOUBLE(object) : PyFloat_AsDouble(object);
+        PyFloat_Check(object) ? PyFloat_AS_DOUBLE(object) : double_from_slots(object);
     if (value == -1.0 && PyErr_Occurred()) return -1.0f;
     return narrow_to_float(value);
 }
