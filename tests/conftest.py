@@ -38,8 +38,8 @@ TESTS_NEEDING_CPYTHON_313: set[str] = set()
 # under pytest-xdist (`--dist loadgroup`) each such module runs on one worker, so that the fixture
 # is made once, not once per worker that gets one of its tests.
 MODULES_SHARING_A_FIXTURE = {
-    "test_deep_recursion.py", "test_exit_during_call.py", "test_gallery.py", "test_kernel_paths.py",
-    "test_pixel_views.py",
+    "test_deep_recursion.py", "test_draw_surface_lifetime.py", "test_exit_during_call.py",
+    "test_gallery.py", "test_kernel_paths.py", "test_pixel_views.py",
 }
 
 

@@ -21,3 +21,7 @@ def started(commands: Mapping[str, Sequence[str]], **popen) -> Iterator[dict[str
             if process.poll() is None:
                 process.kill()
             process.wait()
+            # A case no test collected (skipped, or run by another worker) leaves its pipes.
+            for pipe in (process.stdout, process.stderr):
+                if pipe is not None:
+                    pipe.close()

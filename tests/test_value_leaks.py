@@ -77,13 +77,22 @@ FAILURES = {
 }
 
 
+# A fresh process fills the interpreter's caches over its first few hundred calls (seen as a
+# shrinking growth, round after round, under the debug allocator): the warm-up covers them. On a
+# loaded machine the count also grows in bursts unrelated to the calls (up to 50 blocks in a
+# round of 100 calls, in 1 run in 4 under 12 such processes at once); a leak grows it in every
+# round, so more rounds find a quiet one without letting a leak through.
+WARMUP, ROUNDS = 200, 8
+
+
 def check_failure(case):
     error, function, *args = FAILURES[case]
-    assert_no_leak(raises(error, None, function, *args), [a for a in args if not isinstance(a, int)])
+    assert_no_leak(raises(error, None, function, *args), [a for a in args if not isinstance(a, int)],
+                   warmup=WARMUP, rounds=ROUNDS)
 
 
 def check_success(case):
-    assert_no_leak(SUCCESSES[case], [SHORT, NESTED, *COLOURS])
+    assert_no_leak(SUCCESSES[case], [SHORT, NESTED, *COLOURS], warmup=WARMUP, rounds=ROUNDS)
 
 
 def in_own_process(check, case):
