@@ -1,10 +1,11 @@
-// The `vestra_ui.fast.shapes.draw` extension module: `rect`, `circle` and `ellipse`, in the
-// manner of pygame.draw. Its state is process-wide (cached pygame types and names), so it admits one
+// The `vestra_ui.fast.shapes.draw` extension module: `rect`, `circle`, `ellipse`, `line`,
+// `aaline`, `lines`, `aalines` and `polygon`, in the manner of pygame.draw. Its state is process-wide (cached pygame types and names), so it admits one
 // interpreter per process.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
 #include "ellipse_call.hpp"
+#include "line_call.hpp"
 #include "rect_call.hpp"
 #include "shell/python_compat.hpp"
 #include "shell/recursion_guard.hpp"
@@ -19,6 +20,16 @@ PyMethodDef methods[] = {
      METH_FASTCALL | METH_KEYWORDS, draw_circle_doc},
     {"ellipse", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(recursion_counted<draw_ellipse_call>)),
      METH_FASTCALL | METH_KEYWORDS, draw_ellipse_doc},
+    {"line", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_line_call)),
+     METH_FASTCALL | METH_KEYWORDS, draw_line_doc},
+    {"aaline", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_aaline_call)),
+     METH_FASTCALL | METH_KEYWORDS, draw_aaline_doc},
+    {"lines", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_lines_call)),
+     METH_FASTCALL | METH_KEYWORDS, draw_lines_doc},
+    {"aalines", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_aalines_call)),
+     METH_FASTCALL | METH_KEYWORDS, draw_aalines_doc},
+    {"polygon", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_polygon_call)),
+     METH_FASTCALL | METH_KEYWORDS, draw_polygon_doc},
     {nullptr, nullptr, 0, nullptr},
 };
 

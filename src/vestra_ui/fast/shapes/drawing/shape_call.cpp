@@ -32,9 +32,13 @@ PyObject* new_rect(int x, int y, int w, int h) {
 
 }  // namespace
 
-PyObject* paint_shape(PyObject* surface, const color_argument& color,
-                      const kernels::draw::shape* shape, double at_x, double at_y,
-                      kernels::draw::blend_mode mode) {
+namespace {
+
+// The surface's format and pixels reached, `draw(target, alpha)` run on them (with the lock
+// released where held_pixels may), and the Rect of the changed pixels made.
+template <typename Draw>
+PyObject* paint_with(PyObject* surface, const color_argument& color, bool something, double at_x,
+                     double at_y, kernels::draw::blend_mode mode, Draw&& draw) {
     PyObject* const nothing = nullptr;
     pixel_format format{};
     if (!read_pixel_format(surface, &format)) return nothing;
@@ -43,7 +47,7 @@ PyObject* paint_shape(PyObject* surface, const color_argument& color,
     // A transparent colour paints nothing over the pixels; copied, it clears them.
     const bool paints = rgba.a != 0 || mode == kernels::draw::blend_mode::copy ||
                         (mode == kernels::draw::blend_mode::premultiplied && (rgba.r | rgba.g | rgba.b) != 0);
-    if (shape != nullptr && paints) {
+    if (something && paints) {
         held_pixels pixels;
         kernels::draw::pixel_target target{};
         if (!pixels.acquire(surface, format, &target)) return nothing;
@@ -54,12 +58,34 @@ PyObject* paint_shape(PyObject* surface, const color_argument& color,
         if (format.alpha >= 0) target.colour[format.alpha] = 255;
         // The kernel touches only the pixel memory and numbers: painted without the lock where
         // the memory is kept alive meanwhile (held_pixels.hpp).
-        pixels.paint([&]() noexcept { result = kernels::draw::draw_shape(*shape, target, rgba.a, mode); });
+        pixels.paint([&]() noexcept { result = draw(target, rgba.a); });
         if (result.out_of_memory) return PyErr_NoMemory();
     }
     const kernels::draw::changed_box& c = result.changed;
     if (c.x1 <= c.x0) return new_rect(truncated(at_x), truncated(at_y), 0, 0);
     return new_rect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0);
+}
+
+}  // namespace
+
+PyObject* paint_shape(PyObject* surface, const color_argument& color,
+                      const kernels::draw::shape* shape, double at_x, double at_y,
+                      kernels::draw::blend_mode mode) {
+    return paint_with(surface, color, shape != nullptr, at_x, at_y, mode,
+                      [&](const kernels::draw::pixel_target& target, std::uint8_t alpha) noexcept {
+                          return kernels::draw::draw_shape(*shape, target, alpha, mode);
+                      });
+}
+
+PyObject* paint_polygons(PyObject* surface, const color_argument& color,
+                         const std::vector<kernels::draw::point>& points,
+                         const std::vector<std::size_t>& ends, double at_x, double at_y,
+                         kernels::draw::blend_mode mode) {
+    return paint_with(surface, color, !ends.empty(), at_x, at_y, mode,
+                      [&](const kernels::draw::pixel_target& target, std::uint8_t alpha) noexcept {
+                          return kernels::draw::draw_polygons(points.data(), ends.data(), ends.size(),
+                                                              target, alpha, mode);
+                      });
 }
 
 }  // namespace vestra::shapes::drawing

@@ -6,6 +6,9 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "call_arguments.hpp"
 #include "kernels/draw/draw_shape.hpp"
 #include "kernels/draw/shape_geometry.hpp"
@@ -18,5 +21,11 @@ namespace vestra::shapes::drawing {
 PyObject* paint_shape(PyObject* surface, const color_argument& color,
                       const kernels::draw::shape* shape, double at_x, double at_y,
                       kernels::draw::blend_mode mode);
+
+// The same for polygons, painted by the non-zero rule (see kernels/draw/draw_shape.hpp).
+PyObject* paint_polygons(PyObject* surface, const color_argument& color,
+                         const std::vector<kernels::draw::point>& points,
+                         const std::vector<std::size_t>& ends, double at_x, double at_y,
+                         kernels::draw::blend_mode mode);
 
 }  // namespace vestra::shapes::drawing

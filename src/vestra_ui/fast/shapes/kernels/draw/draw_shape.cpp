@@ -180,29 +180,88 @@ changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, boo
     return sink.changed();
 }
 
+// Polygons as they are: the window is their bounds within the clip rectangle, every row computed.
+changed_box paint_polygons(const point* points, const std::size_t* ends, std::size_t count,
+                           const pixel_target& t, std::uint8_t alpha, bool premultiplied,
+                           draw_scratch& scratch) {
+    const changed_box none{0, 0, 0, 0};
+    if ((alpha == 0 && !premultiplied) || count == 0 || ends[count - 1] == 0) return none;
+    double left = points[0].x, right = points[0].x, top = points[0].y, bottom = points[0].y;
+    for (std::size_t i = 0; i < ends[count - 1]; ++i) {
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return none;
+        left = std::min(left, points[i].x);
+        right = std::max(right, points[i].x);
+        top = std::min(top, points[i].y);
+        bottom = std::max(bottom, points[i].y);
+    }
+    const std::int32_t x0 = edge_within(left, false, t.clip_x0, t.clip_x1);
+    const std::int32_t x1 = edge_within(right, true, t.clip_x0, t.clip_x1);
+    const std::int32_t y0 = edge_within(top, false, t.clip_y0, t.clip_y1);
+    const std::int32_t y1 = edge_within(bottom, true, t.clip_y0, t.clip_y1);
+    if (x0 >= x1 || y0 >= y1) return none;
+    coverage_cells cells(x0, y0, x1, y1, scratch.coverage[0]);
+    std::size_t from = 0;
+    for (std::size_t p = 0; p < count; ++p) {
+        cells.add_polygon(points + from, ends[p] - from);
+        from = ends[p];
+    }
+    cells.prepare();
+    blend_sink sink(t, alpha, paths::chosen(), x1 - x0, scratch.blend, premultiplied);
+    cells.emit(sink);
+    return sink.changed();
+}
+
+// Copy is source-over at the coverage alone onto the pixels seen without per-pixel alpha, with
+// the colour's alpha as the paint's alpha byte: every byte then moves by the coverage.
+struct mode_target {
+    pixel_target target;
+    std::uint8_t alpha;
+    bool premultiplied;
+};
+
+mode_target for_mode(const pixel_target& target, std::uint8_t alpha, blend_mode mode) noexcept {
+    mode_target m{target, alpha, mode == blend_mode::premultiplied};
+    if (mode == blend_mode::copy) {
+        if (target.alpha_byte >= 0) {
+            m.target.colour[target.alpha_byte] = alpha;
+            m.target.alpha_byte = -1;
+        }
+        m.alpha = 255;
+    }
+    return m;
+}
+
+// Runs `paint` on the thread's scratch; a failed allocation has written nothing, since every
+// allocation is made before the first pixel is written.
+template <typename Paint>
+draw_result with_scratch(Paint&& paint) noexcept {
+    thread_local draw_scratch scratch;
+    try {
+        const changed_box changed = paint(scratch);
+        scratch.trim();
+        return {changed, false};
+    } catch (const std::bad_alloc&) {
+        scratch = draw_scratch{};
+        return {{0, 0, 0, 0}, true};
+    }
+}
+
 }  // namespace
 
 draw_result draw_shape(const shape& s, const pixel_target& target, std::uint8_t alpha,
                        blend_mode mode) noexcept {
-    thread_local draw_scratch scratch;
-    // Copy is source-over at the coverage alone onto the pixels seen without per-pixel alpha,
-    // with the colour's alpha as the paint's alpha byte: every byte then moves by the coverage.
-    pixel_target copy_target = target;
-    if (mode == blend_mode::copy && target.alpha_byte >= 0) {
-        copy_target.colour[target.alpha_byte] = alpha;
-        copy_target.alpha_byte = -1;
-    }
-    const pixel_target& t = mode == blend_mode::copy ? copy_target : target;
-    const std::uint8_t paint_alpha = mode == blend_mode::copy ? 255 : alpha;
-    try {
-        const changed_box changed = paint(s, t, paint_alpha, mode == blend_mode::premultiplied, scratch);
-        scratch.trim();
-        return {changed, false};
-    } catch (const std::bad_alloc&) {
-        // Polygons and cells are all made before the first pixel is written.
-        scratch = draw_scratch{};
-        return {{0, 0, 0, 0}, true};
-    }
+    const mode_target m = for_mode(target, alpha, mode);
+    return with_scratch([&](draw_scratch& scratch) {
+        return paint(s, m.target, m.alpha, m.premultiplied, scratch);
+    });
+}
+
+draw_result draw_polygons(const point* points, const std::size_t* ends, std::size_t count,
+                          const pixel_target& target, std::uint8_t alpha, blend_mode mode) noexcept {
+    const mode_target m = for_mode(target, alpha, mode);
+    return with_scratch([&](draw_scratch& scratch) {
+        return paint_polygons(points, ends, count, m.target, m.alpha, m.premultiplied, scratch);
+    });
 }
 
 }  // namespace vestra::kernels::draw

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "box_polygon.hpp"
 #include "pixel_target.hpp"
 #include "shape_geometry.hpp"
 
@@ -25,5 +26,16 @@ struct draw_result {
 // vector set the processor runs (or the test build's choice).
 draw_result draw_shape(const shape& s, const pixel_target& target, std::uint8_t alpha,
                        blend_mode mode = blend_mode::over) noexcept;
+
+}  // namespace vestra::kernels::draw
+
+namespace vestra::kernels::draw {
+
+// Paints closed polygons by the non-zero rule, a pixel's coverage its square's area inside them
+// (clamped at full where they overlap one another or themselves). Polygon p is
+// points[ends[p - 1] .. ends[p]) (from 0 for the first); all finite.
+draw_result draw_polygons(const point* points, const std::size_t* ends, std::size_t count,
+                          const pixel_target& target, std::uint8_t alpha,
+                          blend_mode mode = blend_mode::over) noexcept;
 
 }  // namespace vestra::kernels::draw
