@@ -46,6 +46,10 @@ changed: list[pygame.Rect] = [
     draw.rect(screen, color, where, 0, (12, 4), blend="copy"),
     draw.circle(screen, color, (10.5, 8), 6.25, 1.5, draw_top_left=True, blend="premultiplied"),
     draw.ellipse(screen, (0, 0, 0, 0), where, blend="copy"),
+    draw.line(screen, color, (1.5, 2), pygame.Vector2(30, 20), 2.5),
+    draw.lines(screen, color, True, [(1, 2), (30, 20), (5, 25)], 1.5, blend="copy"),
+    draw.polygon(screen, color, [(1, 2), (30, 20), (5, 25)]),
+    draw.aaline(screen, color, (1, 2), (30, 20)),
 ]
 
 # Refused: these raise at run time, and the stubs say so.
@@ -61,6 +65,7 @@ draw.rect(screen, color, (0, 0, 4, 4), border_radius=None)  # type: ignore[arg-t
 draw.rect(np.zeros((4, 4, 3)), color, (0, 0, 4, 4))  # type: ignore[arg-type]
 draw.rect(screen, color, (0, 0, 4, 4), colour=color)  # type: ignore[call-arg]
 draw.rect(screen, color, (0, 0, 4, 4), blend="add")  # type: ignore[arg-type]
+draw.polygon(screen, color, [(1, 2), (30, 20)], "2")  # type: ignore[arg-type]
 draw.ellipse(screen, color, where, 0, "copy")  # type: ignore[call-arg]
 # A mapped int is a colour for draw alone: the public functions refuse it.
 rounded_rect((8, 8), 2, 0xFFFFFF)  # type: ignore[arg-type]

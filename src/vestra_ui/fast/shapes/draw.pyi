@@ -12,6 +12,7 @@ pixels are written.
 from collections.abc import Sequence
 from typing import Literal, SupportsFloat, TypeAlias
 
+from pygame.math import Vector2
 from pygame.rect import Rect
 from pygame.surface import Surface
 
@@ -22,7 +23,7 @@ RadiusLike: TypeAlias = float | tuple[float, float]
 # How the paint meets the pixels: see `rect`.
 BlendMode: TypeAlias = Literal["over", "copy", "premultiplied"]
 # A point: (x, y), a list or a Vector2.
-PointLike: TypeAlias = tuple[float, float] | Sequence[SupportsFloat]
+PointLike: TypeAlias = tuple[float, float] | Sequence[SupportsFloat] | Vector2
 
 def rect(
     surface: Surface,
@@ -101,4 +102,76 @@ def ellipse(
 
     Returns the Rect of the changed pixels, clipped, or `Rect(x, y, 0, 0)` at the rect's corner
     when nothing is drawn.
+    """
+
+def line(
+    surface: Surface,
+    color: ColorLike | int,
+    start_pos: PointLike,
+    end_pos: PointLike,
+    width: float = 1,
+    *,
+    blend: BlendMode = "over",
+) -> Rect:
+    """Draw an anti-aliased straight line onto `surface`, as `pygame.draw.line`.
+
+    The line is the rectangle `width` wide centred on the segment, its ends square at the end
+    points; positions and width may be fractional, and a width of 0 or less draws nothing. Each
+    pixel is covered by its exact area. Returns the Rect of the changed pixels, or
+    `Rect(start_pos, (0, 0))` when nothing is drawn.
+    """
+
+def aaline(
+    surface: Surface,
+    color: ColorLike | int,
+    start_pos: PointLike,
+    end_pos: PointLike,
+    width: float = 1,
+    *,
+    blend: BlendMode = "over",
+) -> Rect:
+    """`line` with the installed pygame's `aaline` parameters: pygame-ce's fifth is `width`;
+    pygame's is an int `blend` flag (accepted and ignored: every line is blended), and the
+    blend mode is then passed as `blend_mode`."""
+
+def lines(
+    surface: Surface,
+    color: ColorLike | int,
+    closed: object,
+    points: Sequence[PointLike],
+    width: float = 1,
+    *,
+    blend: BlendMode = "over",
+) -> Rect:
+    """Draw connected anti-aliased lines onto `surface`, as `pygame.draw.lines`.
+
+    Consecutive segments are joined by miters, bevelled where a miter would reach beyond 4
+    widths from its joint, with no gap and no pixel counted twice; `closed` joins the last point
+    to the first. Needs 2 points or more (ValueError); each a number pair (TypeError).
+    """
+
+def aalines(
+    surface: Surface,
+    color: ColorLike | int,
+    closed: object,
+    points: Sequence[PointLike],
+    width: float = 1,
+    *,
+    blend: BlendMode = "over",
+) -> Rect:
+    """`lines` with the installed pygame's `aalines` parameters (see `aaline`)."""
+
+def polygon(
+    surface: Surface,
+    color: ColorLike | int,
+    points: Sequence[PointLike],
+    width: float = 0,
+    *,
+    blend: BlendMode = "over",
+) -> Rect:
+    """Draw an anti-aliased polygon onto `surface`, as `pygame.draw.polygon`.
+
+    `width` 0 fills by the non-zero rule, each pixel covered by its exact area (clamped at full
+    where the polygon overlaps itself); a width above 0 draws its closed outline as `lines`
+    does; a negative width draws nothing. Needs 3 points or more (ValueError).
     """
