@@ -47,9 +47,16 @@ PyObject* paint_shape(PyObject* surface, const color_argument& color,
         target.colour[format.green] = rgba.g;
         target.colour[format.blue] = rgba.b;
         if (format.alpha >= 0) target.colour[format.alpha] = 255;
+        // A surface whose channels are not whole bytes is painted in a 32-bit copy.
+        converted_pixels copy;
+        if (format.converted && !copy.allocate(*shape, target, format.packed)) return nothing;
+        const kernels::draw::pixel_target& painted = format.converted ? copy.target() : target;
         // The one place the lock is let go: the kernel touches only the pixel memory and numbers.
-        run_without_interpreter_lock(
-            [&]() noexcept { result = kernels::draw::draw_shape(*shape, target, rgba.a); });
+        run_without_interpreter_lock([&]() noexcept {
+            copy.read();
+            result = kernels::draw::draw_shape(*shape, painted, rgba.a);
+            copy.write(result.changed);
+        });
         if (result.out_of_memory) return PyErr_NoMemory();
     }
     const kernels::draw::changed_box& c = result.changed;
