@@ -13,12 +13,12 @@
 //    differences of the four channels, the first such entry on a tie.
 #pragma once
 
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
 
 #include "kernels/draw/pixel_target.hpp"
 #include "kernels/draw/shape_geometry.hpp"
@@ -58,6 +58,20 @@ values::rgba8 unpack_color(const packed_format& format, std::uint32_t pixel) noe
 // chosen with the colour's alpha).
 std::uint32_t pack_color(const packed_format& format, values::rgba8 color) noexcept;
 
+// How the 32-bit copy's words are read from and written to a format's pixels. A pixel of 1 or 2
+// bytes is read by one lookup: a table of its 256 values made per call, or of its 65,536 values
+// kept per thread for the last few formats drawn on (a table takes a few hundred microseconds
+// to make, longer than most calls).
+struct pixel_codec {
+    bool paletted, alpha;
+    std::uint32_t mask[4];
+    int shift[4], loss[4];
+    const std::uint8_t* expand[4];    // a channel's stored value to its 8-bit reading
+    const std::uint32_t* words;       // a 1- or 2-byte pixel value to its copy word
+    const std::uint32_t* stores;      // a 2-byte format's stored bits of each channel's values
+    std::uint32_t small_words[256];   // the table of a 1-byte format
+};
+
 // The 32-bit copy of the pixels a shape can touch, owned for its scope. Empty (every call a
 // no-op) until `allocate` succeeds.
 class converted_pixels {
@@ -84,11 +98,17 @@ public:
     void write(const kernels::draw::changed_box& changed) noexcept;
 
 private:
-    std::unique_ptr<std::uint8_t[]> copy_;
+    std::unique_ptr<std::uint32_t[]> copy_;
     const packed_format* format_ = nullptr;
+    pixel_codec codec_{};
+    std::uint32_t* table_to_fill_ = nullptr;  // a 2-byte format's table, made but not yet filled
+    bool* table_filled_ = nullptr;
     kernels::draw::pixel_target surface_{};
     kernels::draw::pixel_target copy_target_{};
-    int x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
+    kernels::draw::changed_box window_{0, 0, 0, 0};
+    // Pixels wholly inside the shape's hole, which the kernels leave alone: neither read nor
+    // written back (an outline's inside).
+    kernels::draw::changed_box hole_{0, 0, 0, 0};
 };
 
 }  // namespace vestra::shapes::drawing
