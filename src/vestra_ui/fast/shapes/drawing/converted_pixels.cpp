@@ -199,7 +199,9 @@ public:
     explicit nearest_entries(const packed_format& f) noexcept : format_(f) {}
     std::uint32_t index_of(std::uint32_t word) noexcept {
         const std::uint32_t key = word & ~(0xFFu << byte_shift(copy_alpha_byte));
+        if (last_ != nullptr && last_->key == key) return last_->index;  // a run of one colour
         slot& s = slots_[(key * 2654435761u) >> 22];
+        last_ = &s;
         if (!s.filled || s.key != key) {
             const auto byte = [&](int k) { return static_cast<std::uint8_t>(word >> byte_shift(k)); };
             s = {key, pack_color(format_, {byte(0), byte(1), byte(2), 255}), true};
@@ -214,6 +216,7 @@ private:
     };
     const packed_format& format_;
     slot slots_[1024]{};
+    const slot* last_ = nullptr;
 };
 
 // The spans of row j to visit: the window's columns less those of the hole on the hole's rows.
