@@ -10,6 +10,7 @@ import numpy as np
 import pygame
 import pytest
 
+from leakcheck import assert_no_leak, raises
 from vestra_ui.fast.shapes import draw
 
 SIZE = (40, 30)
@@ -178,3 +179,10 @@ def test_channels_wider_than_a_byte_are_refused():
         draw.rect(surface, (1, 2, 3), (0, 0, 5, 5))
     assert surface.get_buffer().raw == before
     assert not surface.get_locked()
+    assert_no_leak(raises(ValueError, None, draw.circle, surface, (1, 2, 3), (2, 2), 2), watch=[surface])
+
+
+@pytest.mark.parametrize("name", ["INDEX8", "RGB565", "ARGB4444"])
+def test_drawing_leaves_nothing_behind(name):
+    surface = FORMATS[name](seed=2)
+    assert_no_leak(lambda: draw.rect(surface, (1, 2, 3, 200), (1.5, 1, 30, 20), 2, 5), watch=[surface])

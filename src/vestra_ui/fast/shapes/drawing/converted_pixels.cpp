@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -21,10 +22,13 @@ using kernels::draw::pixel_target;
 
 // The error of a format that cannot be drawn, named by its masks.
 bool refuse_masks(const unsigned long long masks[4]) {
-    PyErr_Format(PyExc_ValueError,
-                 "surface pixel format is not supported: channel masks (0x%llx, 0x%llx, 0x%llx, "
-                 "0x%llx) must each be one run of 1 to 8 bits",
-                 masks[0], masks[1], masks[2], masks[3]);
+    // Formatted here: Python's own formatting takes %llx only from 3.12 on.
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  "surface pixel format is not supported: channel masks (0x%llx, 0x%llx, 0x%llx, "
+                  "0x%llx) must each be one run of 1 to 8 bits",
+                  masks[0], masks[1], masks[2], masks[3]);
+    PyErr_SetString(PyExc_ValueError, message);
     return false;
 }
 
