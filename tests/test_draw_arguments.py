@@ -119,13 +119,6 @@ def test_bad_input_names_the_argument_and_writes_nothing(case, change, error, me
     assert not surface.get_locked()
 
 
-@pytest.mark.parametrize("depth", [8, 16])
-def test_other_depths_are_refused_by_name(depth):
-    surface = pygame.Surface((5, 5), 0, depth)
-    with pytest.raises(ValueError, match=f"^surface must have 24 or 32 bits per pixel, got a {depth}-bit surface$"):
-        draw.rect(surface, (1, 2, 3), (0, 0, 5, 5))
-
-
 def test_the_surface_is_locked_while_drawn_and_unlocked_after():
     surface = random_surface()
     draw.rect(surface, (1, 2, 3), (0, 0, 30, 20))

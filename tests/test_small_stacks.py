@@ -31,6 +31,9 @@ SCRIPT = textwrap.dedent("""
             target = pygame.Surface(size, pygame.SRCALPHA)
             draw.rect(target, (7, 8, 9, 128), (1, 1, size[0] - 2, size[1] - 2), 0, radius)
             draw.rect(target, (7, 8, 9), (0, 0, *size), 3, radius)
+            for depth in (8, 16):  # painted through a 32-bit copy, a palette beside it
+                packed = pygame.Surface(size, 0, depth)
+                draw.rect(packed, (7, 8, 9, 128), (1, 1, size[0] - 2, size[1] - 2), 0, radius)
             done.append(size)
 
     threading.stack_size(32768)

@@ -3,10 +3,12 @@
 Each function takes the parameters of its `pygame.draw` namesake (names, order, defaults,
 keywords) and returns the `Rect` of the pixels it changed, so replacing `pygame.draw` with this
 module needs no other change. Unlike pygame's, coordinates, widths and radii may be fractional,
-edges are anti-aliased, and the colour's alpha blends the paint onto the surface. Surfaces of 24
-and 32 bits per pixel are drawn on (any channel order, with or without per-pixel alpha,
-subsurfaces and the display surface included); the interpreter lock is released while the
-pixels are written.
+edges are anti-aliased, and the colour's alpha blends the paint onto the surface. Surfaces of 8
+(palette or RGB332), 12, 15, 16, 24 and 32 bits per pixel are drawn on (any channel order, with
+or without per-pixel alpha, subsurfaces and the display surface included); channels wider than 8
+bits (ARGB2101010) are refused. On 8- to 16-bit surfaces each pixel is blended in 8-bit channels
+as `Surface.get_at` reads it and stored as `Surface.map_rgb` stores the result (on a palette, the
+nearest entry). The interpreter lock is released while the pixels are written.
 """
 
 from collections.abc import Sequence
@@ -62,8 +64,9 @@ def rect(
     clip rect.
 
     Returns the Rect of the changed pixels, clipped, or `Rect(x, y, 0, 0)` at the rect's corner
-    when nothing is drawn. Raises TypeError or ValueError naming the argument (a surface of
-    another depth, a non-finite number, a colour of the wrong length), writing nothing.
+    when nothing is drawn. Raises TypeError or ValueError naming the argument (a surface with
+    channels wider than 8 bits, a non-finite number, a colour of the wrong length), writing
+    nothing.
     """
 
 def circle(

@@ -36,9 +36,11 @@ namespace {
 
 // The surface's format and pixels reached, `draw(target, alpha)` run on them (with the lock
 // released where held_pixels may), and the Rect of the changed pixels made.
+// `bounds`: a shape whose pieces bound what `draw` paints (the pixels a converted copy holds).
 template <typename Draw>
-PyObject* paint_with(PyObject* surface, const color_argument& color, bool something, double at_x,
-                     double at_y, kernels::draw::blend_mode mode, Draw&& draw) {
+PyObject* paint_with(PyObject* surface, const color_argument& color, const kernels::draw::shape& bounds,
+                     bool something, double at_x, double at_y, kernels::draw::blend_mode mode,
+                     Draw&& draw) {
     PyObject* const nothing = nullptr;
     pixel_format format{};
     if (!read_pixel_format(surface, &format)) return nothing;
@@ -56,9 +58,17 @@ PyObject* paint_with(PyObject* surface, const color_argument& color, bool someth
         target.colour[format.green] = rgba.g;
         target.colour[format.blue] = rgba.b;
         if (format.alpha >= 0) target.colour[format.alpha] = 255;
+        // A surface whose channels are not whole bytes is painted in a 32-bit copy.
+        converted_pixels copy;
+        if (format.converted && !copy.allocate(bounds, target, format.packed)) return nothing;
+        const kernels::draw::pixel_target& painted = format.converted ? copy.target() : target;
         // The kernel touches only the pixel memory and numbers: painted without the lock where
         // the memory is kept alive meanwhile (held_pixels.hpp).
-        pixels.paint([&]() noexcept { result = draw(target, rgba.a); });
+        pixels.paint([&]() noexcept {
+            copy.read();
+            result = draw(painted, rgba.a);
+            copy.write(result.changed);
+        });
         if (result.out_of_memory) return PyErr_NoMemory();
     }
     const kernels::draw::changed_box& c = result.changed;
@@ -71,7 +81,8 @@ PyObject* paint_with(PyObject* surface, const color_argument& color, bool someth
 PyObject* paint_shape(PyObject* surface, const color_argument& color,
                       const kernels::draw::shape* shape, double at_x, double at_y,
                       kernels::draw::blend_mode mode) {
-    return paint_with(surface, color, shape != nullptr, at_x, at_y, mode,
+    const kernels::draw::shape none{};
+    return paint_with(surface, color, shape != nullptr ? *shape : none, shape != nullptr, at_x, at_y, mode,
                       [&](const kernels::draw::pixel_target& target, std::uint8_t alpha) noexcept {
                           return kernels::draw::draw_shape(*shape, target, alpha, mode);
                       });
@@ -81,7 +92,20 @@ PyObject* paint_polygons(PyObject* surface, const color_argument& color,
                          const std::vector<kernels::draw::point>& points,
                          const std::vector<std::size_t>& ends, double at_x, double at_y,
                          kernels::draw::blend_mode mode) {
-    return paint_with(surface, color, !ends.empty(), at_x, at_y, mode,
+    // The polygons' bounds, as one box.
+    kernels::draw::shape bounds{};
+    if (!points.empty()) {
+        kernels::draw::rounded_box& b = bounds.pieces[0].outer;
+        b = {points[0].x, points[0].y, points[0].x, points[0].y, {0, 0, 0, 0}, {0, 0, 0, 0}};
+        for (const kernels::draw::point& p : points) {
+            b.left = std::min(b.left, p.x);
+            b.top = std::min(b.top, p.y);
+            b.right = std::max(b.right, p.x);
+            b.bottom = std::max(b.bottom, p.y);
+        }
+        bounds.count = 1;
+    }
+    return paint_with(surface, color, bounds, !ends.empty(), at_x, at_y, mode,
                       [&](const kernels::draw::pixel_target& target, std::uint8_t alpha) noexcept {
                           return kernels::draw::draw_polygons(points.data(), ends.data(), ends.size(),
                                                               target, alpha, mode);

@@ -98,33 +98,29 @@ bool read_pixel_format(PyObject* surface, pixel_format* out) {
     if (!bits_object) return false;
     const long bits = PyLong_AsLong(bits_object.get());
     if (bits == -1 && PyErr_Occurred()) return false;
-    if (bits != 24 && bits != 32) {
-        PyErr_Format(PyExc_ValueError,
-                     "surface must have 24 or 32 bits per pixel, got a %ld-bit surface", bits);
-        return false;
-    }
-    const int bytes = static_cast<int>(bits / 8);
     unsigned long long masks[4];
     if (!read_masks(surface, *n, masks)) return false;
-    pixel_format f{bytes, mask_byte(masks[0], bytes), mask_byte(masks[1], bytes),
-                   mask_byte(masks[2], bytes), -1, -1};
-    if (masks[3] != 0) f.alpha = mask_byte(masks[3], bytes);
+    // Any other depth or channel layout is drawn through a 32-bit copy of its pixels.
+    if (bits != 24 && bits != 32) return read_packed_format(surface, bits, masks, out);
+    const int bytes = static_cast<int>(bits / 8);
+    pixel_format& f = *out;
+    f.bytes_per_pixel = bytes;
+    f.red = mask_byte(masks[0], bytes);
+    f.green = mask_byte(masks[1], bytes);
+    f.blue = mask_byte(masks[2], bytes);
+    f.alpha = masks[3] != 0 ? mask_byte(masks[3], bytes) : -1;
+    f.unused = -1;
+    f.converted = false;
     const bool whole_bytes = f.red >= 0 && f.green >= 0 && f.blue >= 0 &&
                              (masks[3] == 0 || f.alpha >= 0) && f.red != f.green &&
                              f.red != f.blue && f.green != f.blue;
-    if (!whole_bytes) {
-        PyErr_Format(PyExc_ValueError,
-                     "surface pixel format is not supported: channel masks (0x%llx, 0x%llx, "
-                     "0x%llx, 0x%llx) are not whole bytes",
-                     masks[0], masks[1], masks[2], masks[3]);
-        return false;
-    }
+    if (!whole_bytes) return read_packed_format(surface, bits, masks, out);
     if (bytes == 4 && f.alpha < 0) f.unused = 6 - f.red - f.green - f.blue;
-    *out = f;
     return true;
 }
 
 values::rgba8 unmap_color(const pixel_format& format, std::uint32_t mapped) {
+    if (format.converted) return unpack_color(format.packed, mapped);
     auto byte = [&](int position) {
         return static_cast<std::uint8_t>((mapped >> (8 * position)) & 0xFFu);
     };

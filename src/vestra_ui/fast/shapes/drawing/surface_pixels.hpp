@@ -8,23 +8,29 @@
 
 #include <cstdint>
 
+#include "converted_pixels.hpp"
 #include "kernels/draw/pixel_target.hpp"
 #include "values/color_value.hpp"
 
 namespace vestra::shapes::drawing {
 
-// Where the channels sit in a pixel, from the surface's masks.
+// Where the channels sit in a pixel, from the surface's masks. A surface whose channels are not
+// whole bytes of a 24- or 32-bit pixel is `converted`: drawn through a 32-bit copy
+// (converted_pixels.hpp), the byte positions being the copy's.
 struct pixel_format {
-    int bytes_per_pixel;           // 3 or 4
+    int bytes_per_pixel;           // of the surface's pixels: 3 or 4, 1 to 4 when converted
     int red, green, blue, alpha;   // byte positions; alpha -1 without per-pixel alpha
     int unused;                    // byte position of an unused byte, or -1
+    bool converted;
+    packed_format packed;          // when converted
 };
 
 // Interpreter lock held. False with TypeError set when `surface` is not a pygame.Surface.
 bool check_surface(PyObject* surface);
 
-// Interpreter lock held. Reads the surface's depth and masks; false with TypeError (not a
-// surface) or ValueError (another depth, or channels that are not whole bytes) set.
+// Interpreter lock held. Reads the surface's depth and masks (and an 8-bit surface's palette);
+// false with TypeError (not a surface) or ValueError (a depth or channels that cannot be drawn)
+// set.
 bool read_pixel_format(PyObject* surface, pixel_format* out);
 
 // The colour of a mapped int, as the surface's format reads it (no per-pixel alpha: opaque).
