@@ -121,3 +121,28 @@ def stroke_pieces(points, closed, width, miter_limit=4.0):
         else:
             pieces.append([p, o1, o2])
     return pieces
+
+
+def arc_pieces(rect, start, stop, width, steps=720):
+    """pygame.draw.arc's shape as thin convex pieces: between consecutive angles of a fine step,
+    the quadrilateral from the outer ellipse to the inner one (a triangle to the centre where the
+    width leaves no inner ellipse). Angles in radians, counter-clockwise on the screen."""
+    x, y, w, h = (float(v) for v in rect)
+    a, b = w / 2, h / 2
+    cx, cy = x + a, y + b
+    if stop < start:
+        stop += 2 * math.pi
+    ia, ib = a - width, b - width
+    n = max(1, math.ceil(steps * (stop - start) / (2 * math.pi)))
+    angles = [start + (stop - start) * k / n for k in range(n + 1)]
+
+    def on(ra, rb, t):
+        return (cx + ra * math.cos(t), cy - rb * math.sin(t))
+
+    pieces = []
+    for t0, t1 in zip(angles, angles[1:]):
+        if ia > 0 and ib > 0:
+            pieces.append([on(a, b, t0), on(a, b, t1), on(ia, ib, t1), on(ia, ib, t0)])
+        else:
+            pieces.append([on(a, b, t0), on(a, b, t1), (cx, cy)])
+    return pieces

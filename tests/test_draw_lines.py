@@ -101,7 +101,9 @@ def test_aaline_takes_the_installed_pygames_parameters():
         wide = coverage_bytes(lambda s: draw.aaline(s, WHITE, (3, 4), (35, 22), 3))
         assert (wide == coverage_bytes(lambda s: draw.line(s, WHITE, (3, 4), (35, 22), 3))).all()
     else:
-        assert (coverage_bytes(lambda s: draw.aaline(s, WHITE, (3, 4), (35, 22), 0)) == b).all()
+        assert (coverage_bytes(lambda s: draw.aaline(s, WHITE, (3, 4), (35, 22), 1)) == b).all()
+        with pytest.warns(DeprecationWarning, match="blend"):
+            assert (coverage_bytes(lambda s: draw.aaline(s, WHITE, (3, 4), (35, 22), 0)) == b).all()
     assert (coverage_bytes(lambda s: draw.aalines(s, WHITE, False, [(3, 4), (35, 22), (5, 25)])) ==
             coverage_bytes(lambda s: draw.lines(s, WHITE, False, [(3, 4), (35, 22), (5, 25)], 1))).all()
 
@@ -135,3 +137,24 @@ def test_errors_as_pygame_writes_nothing(call, error, text):
     with pytest.raises(error, match=text):
         call(surface)
     assert surface.get_buffer().raw == before
+
+
+@pytest.mark.parametrize("start, stop, width", [
+    (0.1, 1.2, 2.5), (math.pi / 4, 3 * math.pi / 4, 1), (2.0, 4.5, 3), (3.5, 6.1, 1.5),
+    (5.5, 0.7, 2),                       # across 0: stop raised by tau
+    (-0.3, 2 * math.pi - 0.6, 1),        # nearly the whole ring
+    (1.0, 2.6, 40),                      # no inner ellipse: a pie
+])
+def test_arcs_across_every_octant(start, stop, width):
+    rect = (3.5, 2.25, 33, 25.5)
+    got = coverage_bytes(lambda s: draw.arc(s, WHITE, rect, start, stop, width))
+    cover = sum(ref.convex_coverage(SIZE, p) for p in ref.arc_pieces(rect, start, stop, width, 1440))
+    assert_exact(got, np.clip(cover, 0, 1))
+
+
+def test_an_arc_of_equal_angles_draws_nothing_and_a_whole_turn_is_the_ellipse_ring():
+    surface = pygame.Surface(SIZE, 0, 32)
+    assert draw.arc(surface, WHITE, (3, 2, 30, 20), 1.0, 1.0) == pygame.Rect(3, 2, 0, 0)
+    ring = coverage_bytes(lambda s: draw.ellipse(s, WHITE, (3, 2, 30, 20), 2))
+    whole = coverage_bytes(lambda s: draw.arc(s, WHITE, (3, 2, 30, 20), 0, 2 * math.pi, 2))
+    assert (ring == whole).all()

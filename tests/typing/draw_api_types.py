@@ -50,6 +50,8 @@ changed: list[pygame.Rect] = [
     draw.lines(screen, color, True, [(1, 2), (30, 20), (5, 25)], 1.5, blend="copy"),
     draw.polygon(screen, color, [(1, 2), (30, 20), (5, 25)]),
     draw.aaline(screen, color, (1, 2), (30, 20)),
+    draw.aalines(screen, color, False, [(1, 2), (30, 20)], blend_mode="copy"),
+    draw.arc(screen, color, where, 0.25, 3.5, 2.5),
 ]
 
 # Refused: these raise at run time, and the stubs say so.

@@ -130,12 +130,14 @@ def aaline(
     start_pos: PointLike,
     end_pos: PointLike,
     width: float = 1,
+    blend: object = 1,
     *,
-    blend: BlendMode = "over",
+    blend_mode: BlendMode = "over",
 ) -> Rect:
-    """`line` with the installed pygame's `aaline` parameters: pygame-ce's fifth is `width`;
-    pygame's is an int `blend` flag (accepted and ignored: every line is blended), and the
-    blend mode is then passed as `blend_mode`."""
+    """`line` with the installed pygame's `aaline` parameters: under pygame-ce the fifth is
+    `width` (below 1 draws 1 wide), under pygame the fifth is `blend` and the width 1. `blend`
+    is pygame's flag, accepted and ignored (every line is blended; it warns as pygame warns);
+    the blend mode is `blend_mode`, as `rect`'s `blend`."""
 
 def lines(
     surface: Surface,
@@ -158,11 +160,11 @@ def aalines(
     color: ColorLike | int,
     closed: object,
     points: Sequence[PointLike],
-    width: float = 1,
+    blend: object = 1,
     *,
-    blend: BlendMode = "over",
+    blend_mode: BlendMode = "over",
 ) -> Rect:
-    """`lines` with the installed pygame's `aalines` parameters (see `aaline`)."""
+    """`lines` 1 wide with the installed pygame's `aalines` parameters (see `aaline`)."""
 
 def polygon(
     surface: Surface,
@@ -177,4 +179,23 @@ def polygon(
     `width` 0 fills by the non-zero rule, each pixel covered by its exact area (clamped at full
     where the polygon overlaps itself); a width above 0 draws its closed outline as `lines`
     does; a negative width draws nothing. Needs 3 points or more (ValueError).
+    """
+
+def arc(
+    surface: Surface,
+    color: ColorLike | int,
+    rect: RectLike,
+    start_angle: float,
+    stop_angle: float,
+    width: float = 1,
+    *,
+    blend: BlendMode = "over",
+) -> Rect:
+    """Draw an anti-aliased elliptical arc onto `surface`, as `pygame.draw.arc`.
+
+    The part of the ring `ellipse(surface, color, rect, width)` draws, from `start_angle` to
+    `stop_angle` in radians: 0 points right and pi/2 up, counter-clockwise as seen;
+    `stop_angle` is raised by tau when below `start_angle`, and equal angles draw nothing. The
+    ends are cut straight from the outer to the inner ellipse at the same angle; a width that
+    leaves no inner ellipse draws a pie.
     """

@@ -1,6 +1,6 @@
-// The `vestra_ui.fast.shapes.draw` extension module: `rect`, `circle`, `ellipse`, `line`,
-// `aaline`, `lines`, `aalines` and `polygon`, in the manner of pygame.draw. Its state is process-wide (cached pygame types and names), so it admits one
-// interpreter per process.
+// The `vestra_ui.fast.shapes.draw` extension module: `rect`, `circle`, `ellipse`, `arc`, `line`,
+// `aaline`, `lines`, `aalines` and `polygon`, in the manner of pygame.draw. Its state is
+// process-wide (cached pygame types and names), so it admits one interpreter per process.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
@@ -13,25 +13,25 @@
 namespace vestra::shapes::drawing {
 namespace {
 
+// One entry per function, each call counted as one level of recursion (shell/recursion_guard.hpp).
+#define VESTRA_DRAW_FUNCTION(name)                                                                 \
+    {#name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(recursion_counted<draw_##name##_call>)), \
+     METH_FASTCALL | METH_KEYWORDS, draw_##name##_doc}
+
 PyMethodDef methods[] = {
-    {"rect", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(recursion_counted<draw_rect_call>)),
-     METH_FASTCALL | METH_KEYWORDS, draw_rect_doc},
-    {"circle", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(recursion_counted<draw_circle_call>)),
-     METH_FASTCALL | METH_KEYWORDS, draw_circle_doc},
-    {"ellipse", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(recursion_counted<draw_ellipse_call>)),
-     METH_FASTCALL | METH_KEYWORDS, draw_ellipse_doc},
-    {"line", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_line_call)),
-     METH_FASTCALL | METH_KEYWORDS, draw_line_doc},
-    {"aaline", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_aaline_call)),
-     METH_FASTCALL | METH_KEYWORDS, draw_aaline_doc},
-    {"lines", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_lines_call)),
-     METH_FASTCALL | METH_KEYWORDS, draw_lines_doc},
-    {"aalines", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_aalines_call)),
-     METH_FASTCALL | METH_KEYWORDS, draw_aalines_doc},
-    {"polygon", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(draw_polygon_call)),
-     METH_FASTCALL | METH_KEYWORDS, draw_polygon_doc},
+    VESTRA_DRAW_FUNCTION(rect),
+    VESTRA_DRAW_FUNCTION(circle),
+    VESTRA_DRAW_FUNCTION(ellipse),
+    VESTRA_DRAW_FUNCTION(arc),
+    VESTRA_DRAW_FUNCTION(line),
+    VESTRA_DRAW_FUNCTION(aaline),
+    VESTRA_DRAW_FUNCTION(lines),
+    VESTRA_DRAW_FUNCTION(aalines),
+    VESTRA_DRAW_FUNCTION(polygon),
     {nullptr, nullptr, 0, nullptr},
 };
+
+#undef VESTRA_DRAW_FUNCTION
 
 PyModuleDef_Slot slots[] = {
     {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},

@@ -1,6 +1,11 @@
 #include "ellipse_call.hpp"
 
+#include <cmath>
+#include <numbers>
+#include <vector>
+
 #include "call_arguments.hpp"
+#include "kernels/draw/box_polygon.hpp"
 #include "shape_call.hpp"
 #include "shell/owned_ref.hpp"
 #include "values/rect_value.hpp"
@@ -28,7 +33,20 @@ const char draw_circle_doc[] =
     "quarters are drawn. Returns the Rect of the changed pixels, clipped, or "
     "Rect(center, (0, 0)) when nothing is drawn. blend is as draw.rect's.";
 
+const char draw_arc_doc[] =
+    "arc(surface, color, rect, start_angle, stop_angle, width=1, *, blend='over')\n"
+    "--\n\n"
+    "Draw an anti-aliased elliptical arc onto surface, as pygame.draw.arc: the part of the ring "
+    "that draw.ellipse(surface, color, rect, width) draws from start_angle to stop_angle, in "
+    "radians, 0 pointing right and pi/2 up, counter-clockwise as seen (stop_angle raised by tau "
+    "when below start_angle; equal angles draw nothing). Its ends are cut straight from the "
+    "outer to the inner ellipse at the same angle; a width that leaves no inner ellipse draws a "
+    "pie. Returns the Rect of the changed pixels, or Rect(rect.x, rect.y, 0, 0).";
+
 namespace {
+
+constexpr const char* arc_names[] = {"surface", "color", "rect", "start_angle", "stop_angle", "width", "blend"};
+constexpr signature arc_signature{"arc", arc_names, 7, 5, 6};
 
 constexpr const char* ellipse_names[] = {"surface", "color", "rect", "width", "blend"};
 constexpr signature ellipse_signature{"ellipse", ellipse_names, 5, 3, 4};
@@ -91,6 +109,46 @@ PyObject* draw_circle_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
     kernels::draw::shape shape{};
     const bool drawn = kernels::draw::make_circle_shape(cx, cy, radius, width, quadrants, &shape);
     return paint_shape(v[0], color, drawn ? &shape : nullptr, cx, cy, mode);
+}
+
+PyObject* draw_arc_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    PyObject* v[7];
+    if (!bind(arc_signature, args, nargs, kwnames, v)) return nullptr;
+    if (!check_surface(v[0])) return nullptr;
+    color_argument color{};
+    values::rect_f rect{};
+    double start = 0.0, stop = 0.0, width = 1.0;
+    kernels::draw::blend_mode mode{};
+    if (!read_color(v[1], &color) || !values::parse_rect(v[2], "rect", &rect) ||
+        !values::parse_real(v[3], "start_angle", &start) || !values::parse_real(v[4], "stop_angle", &stop) ||
+        !read_number(v[5], "width", 1.0, &width) || !read_blend(v[6], &mode)) {
+        return nullptr;
+    }
+    constexpr double tau = 2.0 * std::numbers::pi;
+    if (stop < start) stop += tau;
+    const double a = 0.5 * rect.w, b = 0.5 * rect.h;
+    std::vector<kernels::draw::point> points;
+    std::vector<std::size_t> ends;
+    if (stop - start >= tau) {  // the whole ring
+        kernels::draw::shape ring{};
+        const bool drawn = width > 0.0 && kernels::draw::make_ellipse_shape(rect.x, rect.y, rect.w, rect.h, width, &ring);
+        return paint_shape(v[0], color, drawn ? &ring : nullptr, rect.x, rect.y, mode);
+    }
+    if (stop > start && width > 0.0 && a > 0.0 && b > 0.0) {
+        const double cx = rect.x + a, cy = rect.y + b;
+        // pygame's angles turn counter-clockwise on the screen, whose y axis points down.
+        const double t0 = -start, t1 = -stop;
+        const kernels::draw::window everywhere{-1e300, -1e300, 1e300, 1e300};
+        kernels::draw::elliptic_arc(cx, cy, a, b, t0, t1, everywhere, points);
+        const double ia = a - width, ib = b - width;
+        if (ia > 0.0 && ib > 0.0) {
+            kernels::draw::elliptic_arc(cx, cy, ia, ib, t1, t0, everywhere, points);
+        } else {
+            points.push_back({cx, cy});  // no inner ellipse: a pie
+        }
+        ends.push_back(points.size());
+    }
+    return paint_polygons(v[0], color, points, ends, rect.x, rect.y, mode);
 }
 
 }  // namespace vestra::shapes::drawing

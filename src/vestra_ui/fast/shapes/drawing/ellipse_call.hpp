@@ -1,4 +1,4 @@
-// `draw.ellipse` and `draw.circle`: pygame.draw.ellipse's and pygame.draw.circle's arguments,
+// `draw.ellipse`, `draw.circle` and `draw.arc`: pygame.draw's arguments for them,
 // drawn by the same pipeline as `draw.rect`.
 #pragma once
 
@@ -14,7 +14,10 @@ PyObject* draw_ellipse_call(PyObject* module, PyObject* const* args, Py_ssize_t 
 PyObject* draw_circle_call(PyObject* module, PyObject* const* args, Py_ssize_t nargs,
                            PyObject* kwnames);
 
+PyObject* draw_arc_call(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+
 extern const char draw_ellipse_doc[];
+extern const char draw_arc_doc[];
 extern const char draw_circle_doc[];
 
 }  // namespace vestra::shapes::drawing

@@ -18,10 +18,12 @@ const char draw_line_doc[] =
     "fractional; a width of 0 or less draws nothing. blend is as draw.rect's.";
 
 const char draw_aaline_doc[] =
-    "aaline(surface, color, start_pos, end_pos, width=1, *, blend='over')\n"
+    "aaline(surface, color, start_pos, end_pos, width=1, blend=1, *, blend_mode='over')\n"
     "--\n\n"
     "draw.line, with the parameters of the installed pygame's aaline: under pygame the fifth is "
-    "blend (accepted and ignored: every line is blended) and the width is 1.";
+    "blend and the width is 1; under pygame-ce width, then blend. blend is pygame's flag, "
+    "accepted and ignored (every line is blended; false warns, as pygame does); the blend mode "
+    "is blend_mode, as draw.rect's blend.";
 
 const char draw_lines_doc[] =
     "lines(surface, color, closed, points, width=1, *, blend='over')\n"
@@ -31,9 +33,9 @@ const char draw_lines_doc[] =
     "without gaps or double coverage.";
 
 const char draw_aalines_doc[] =
-    "aalines(surface, color, closed, points, width=1, *, blend='over')\n"
+    "aalines(surface, color, closed, points, blend=1, *, blend_mode='over')\n"
     "--\n\n"
-    "draw.lines, with the parameters of the installed pygame's aalines (see draw.aaline).";
+    "draw.lines 1 wide, with the parameters of the installed pygame's aalines (see draw.aaline).";
 
 const char draw_polygon_doc[] =
     "polygon(surface, color, points, width=0, *, blend='over')\n"
@@ -59,6 +61,26 @@ bool pygame_ce() {
         known = PyObject_HasAttrString(pygame.get(), "IS_CE") ? 1 : 0;
     }
     return known == 1;
+}
+
+// pygame's aaline flag: an int, every value drawing the same blended line. It warns as the
+// installed pygame does: pygame where it is false (unblended lines are gone), pygame-ce wherever
+// it is given (the parameter is going).
+bool read_blend_flag(PyObject* flag, bool ce) {
+    if (flag == nullptr) return true;
+    if (ce) {
+        return PyErr_WarnEx(PyExc_DeprecationWarning,
+                            "the blend argument of aaline and aalines is deprecated: they always blend", 1) == 0;
+    }
+    if (!PyIndex_Check(flag)) {
+        PyErr_Format(PyExc_TypeError, "blend must be an int, got %s", Py_TYPE(flag)->tp_name);
+        return false;
+    }
+    const int on = PyObject_IsTrue(flag);
+    if (on < 0) return false;
+    if (on != 0) return true;
+    return PyErr_WarnEx(PyExc_DeprecationWarning,
+                        "the blend argument of aaline and aalines is deprecated: they always blend", 1) == 0;
 }
 
 bool read_position(PyObject* value, const char* message, point* out) {
@@ -106,16 +128,16 @@ PyObject* stroke(PyObject* surface, const color_argument& color, const std::vect
 
 constexpr const char* line_names[] = {"surface", "color", "start_pos", "end_pos", "width", "blend"};
 constexpr signature line_signature{"line", line_names, 6, 4, 5};
-constexpr const char* aaline_ce_names[] = {"surface", "color", "start_pos", "end_pos", "width", "blend"};
-constexpr signature aaline_ce_signature{"aaline", aaline_ce_names, 6, 4, 5};
-// pygame's aaline: its fifth parameter is named blend, and the keyword-only blend mode is `mode`
-// there would clash; the blend mode is then given as `blend_mode`.
+// aaline and aalines have a parameter named blend of their own, pygame's flag (the fifth, but
+// for pygame-ce's aaline, whose fifth is width), so their blend mode is `blend_mode`.
+constexpr const char* aaline_ce_names[] = {"surface", "color", "start_pos", "end_pos", "width", "blend", "blend_mode"};
+constexpr signature aaline_ce_signature{"aaline", aaline_ce_names, 7, 4, 6};
 constexpr const char* aaline_names[] = {"surface", "color", "start_pos", "end_pos", "blend", "blend_mode"};
 constexpr signature aaline_signature{"aaline", aaline_names, 6, 4, 5};
 
 constexpr const char* lines_names[] = {"surface", "color", "closed", "points", "width", "blend"};
 constexpr signature lines_signature{"lines", lines_names, 6, 4, 5};
-constexpr const char* aalines_ce_names[] = {"surface", "color", "closed", "points", "width", "blend"};
+constexpr const char* aalines_ce_names[] = {"surface", "color", "closed", "points", "blend", "blend_mode"};
 constexpr signature aalines_ce_signature{"aalines", aalines_ce_names, 6, 4, 5};
 constexpr const char* aalines_names[] = {"surface", "color", "closed", "points", "blend", "blend_mode"};
 constexpr signature aalines_signature{"aalines", aalines_names, 6, 4, 5};
@@ -123,28 +145,36 @@ constexpr signature aalines_signature{"aalines", aalines_names, 6, 4, 5};
 constexpr const char* polygon_names[] = {"surface", "color", "points", "width", "blend"};
 constexpr signature polygon_signature{"polygon", polygon_names, 5, 3, 4};
 
-// v: surface, color, start_pos, end_pos, width (or pygame's ignored blend flag), blend mode.
-PyObject* line_from(PyObject* const* v, bool has_width) {
+// The parameters after the first four: the width (or null), pygame's blend flag (or null), the
+// blend mode.
+struct tail_arguments {
+    PyObject *width, *flag, *mode;
+    bool ce_aa;  // aaline or aalines under pygame-ce: a width below 1 draws 1 wide, as there
+};
+
+bool read_tail(const tail_arguments& tail, double* width, kernels::draw::blend_mode* mode) {
+    if (!read_number(tail.width, "width", 1.0, width) || !read_blend_flag(tail.flag, tail.ce_aa) ||
+        !read_blend(tail.mode, mode)) {
+        return false;
+    }
+    if (tail.ce_aa && !(*width >= 1.0)) *width = 1.0;
+    return true;
+}
+
+PyObject* line_from(PyObject* const* v, const tail_arguments& tail) {
     if (!check_surface(v[0])) return nullptr;
     color_argument color{};
     point a{}, b{};
     double width = 1.0;
     kernels::draw::blend_mode mode{};
     if (!read_color(v[1], &color) || !read_position(v[2], "invalid start_pos argument", &a) ||
-        !read_position(v[3], "invalid end_pos argument", &b)) {
+        !read_position(v[3], "invalid end_pos argument", &b) || !read_tail(tail, &width, &mode)) {
         return nullptr;
     }
-    if (has_width) {
-        if (!read_number(v[4], "width", 1.0, &width)) return nullptr;
-    } else if (v[4] != nullptr && !PyIndex_Check(v[4])) {
-        PyErr_Format(PyExc_TypeError, "blend must be an int, got %s", Py_TYPE(v[4])->tp_name);
-        return nullptr;
-    }
-    if (!read_blend(v[5], &mode)) return nullptr;
     return stroke(v[0], color, {a, b}, false, width, mode);
 }
 
-PyObject* lines_from(PyObject* const* v, bool has_width) {
+PyObject* lines_from(PyObject* const* v, const tail_arguments& tail) {
     if (!check_surface(v[0])) return nullptr;
     color_argument color{};
     if (!read_color(v[1], &color)) return nullptr;
@@ -153,15 +183,16 @@ PyObject* lines_from(PyObject* const* v, bool has_width) {
     std::vector<point> line;
     double width = 1.0;
     kernels::draw::blend_mode mode{};
-    if (!read_points(v[3], 2, "points argument must contain 2 or more points", &line)) return nullptr;
-    if (has_width) {
-        if (!read_number(v[4], "width", 1.0, &width)) return nullptr;
-    } else if (v[4] != nullptr && !PyIndex_Check(v[4])) {
-        PyErr_Format(PyExc_TypeError, "blend must be an int, got %s", Py_TYPE(v[4])->tp_name);
+    if (!read_points(v[3], 2, "points argument must contain 2 or more points", &line) ||
+        !read_tail(tail, &width, &mode)) {
         return nullptr;
     }
-    if (!read_blend(v[5], &mode)) return nullptr;
     return stroke(v[0], color, line, closed != 0, width, mode);
+}
+
+// The tail of aaline's and aalines' arguments under the installed pygame.
+tail_arguments aa_tail(PyObject* const* v, bool ce) {
+    return ce ? tail_arguments{v[4], v[5], v[6], true} : tail_arguments{nullptr, v[4], v[5], false};
 }
 
 }  // namespace
@@ -169,27 +200,28 @@ PyObject* lines_from(PyObject* const* v, bool has_width) {
 PyObject* draw_line_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* v[6];
     if (!bind(line_signature, args, nargs, kwnames, v)) return nullptr;
-    return line_from(v, true);
+    return line_from(v, {v[4], nullptr, v[5], false});
 }
 
 PyObject* draw_aaline_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    PyObject* v[6];
+    PyObject* v[7];
     const bool ce = pygame_ce();
     if (!bind(ce ? aaline_ce_signature : aaline_signature, args, nargs, kwnames, v)) return nullptr;
-    return line_from(v, ce);
+    return line_from(v, aa_tail(v, ce));
 }
 
 PyObject* draw_lines_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* v[6];
     if (!bind(lines_signature, args, nargs, kwnames, v)) return nullptr;
-    return lines_from(v, true);
+    return lines_from(v, {v[4], nullptr, v[5], false});
 }
 
 PyObject* draw_aalines_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    PyObject* v[6];
+    PyObject* v[7];
     const bool ce = pygame_ce();
     if (!bind(ce ? aalines_ce_signature : aalines_signature, args, nargs, kwnames, v)) return nullptr;
-    return lines_from(v, ce);
+    // pygame-ce's aalines has no width: its fifth is the flag.
+    return lines_from(v, tail_arguments{nullptr, v[4], v[5], ce});
 }
 
 PyObject* draw_polygon_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

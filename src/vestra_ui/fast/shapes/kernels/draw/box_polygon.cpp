@@ -16,6 +16,7 @@ namespace {
 struct arc {
     double cx, cy, rx, ry, start;
     point first, last;
+    double sweep = 0.5 * std::numbers::pi;  // within one quadrant, either way round
 };
 
 arc corner_arc(const rounded_box& b, int k) noexcept {
@@ -77,15 +78,15 @@ void append_arc(const arc& a, const window& near, std::vector<point>& out) {
     // split that into max_deviation on each side.
     const double chord_cos = 1.0 - 2.0 * max_deviation / r;
     const double s_max = chord_cos > -1.0 ? 2.0 * std::acos(chord_cos) : std::numbers::pi;
-    const double quarter = 0.5 * std::numbers::pi;
+    const double quarter = std::fabs(a.sweep);
     double count = std::ceil(quarter / s_max);
     // Bounded so that the count is an exact integer; finer than any pixel needs by far.
     count = std::clamp(count, 1.0, 1e15);
     const long steps = static_cast<long>(count);
-    const double step = quarter / count;
+    const double step = a.sweep / count;
     // Points at radius rho: the chord's middle lies at rho cos(step / 2), and the two strays
     // rho - r and r - rho cos(step / 2) are equal.
-    const double scale = 2.0 / (1.0 + std::cos(0.5 * step));
+    const double scale = 2.0 / (1.0 + std::cos(0.5 * quarter / count));
     const bool all_near = std::min(a.first.x, a.last.x) >= near.x0 &&
                           std::max(a.first.x, a.last.x) <= near.x1 &&
                           std::min(a.first.y, a.last.y) >= near.y0 &&
@@ -143,6 +144,29 @@ bool zones_overlap(const rounded_box& b) noexcept {
 }
 
 }  // namespace
+
+void elliptic_arc(double cx, double cy, double rx, double ry, double t0, double t1,
+                  const window& near, std::vector<point>& out) {
+    auto at = [&](double t) { return point{cx + rx * std::cos(t), cy + ry * std::sin(t)}; };
+    if (!(rx > 0.0) || !(ry > 0.0) || t0 == t1) {
+        out.push_back(at(t0));
+        return;
+    }
+    // Pieces within one quadrant each, split where the angle crosses a multiple of pi / 2.
+    constexpr double quarter = 0.5 * std::numbers::pi;
+    const double dir = t1 > t0 ? 1.0 : -1.0;
+    double t = t0;
+    while (dir * (t1 - t) > 0.0) {
+        const double k = dir > 0 ? std::floor(t / quarter) + 1.0 : std::ceil(t / quarter) - 1.0;
+        double next = k * quarter;
+        if (dir * (next - t1) > 0.0) next = t1;
+        arc a{cx, cy, rx, ry, t, at(t), at(next), next - t};
+        append_arc(a, near, out);
+        out.pop_back();  // each piece's last point is the next one's first
+        t = next;
+    }
+    out.push_back(at(t1));
+}
 
 void box_polygon(const rounded_box& box, const window& near, std::vector<point>& out) {
     if (!zones_overlap(box)) {

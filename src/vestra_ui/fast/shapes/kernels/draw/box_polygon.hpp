@@ -31,6 +31,11 @@ inline constexpr double max_deviation = 0.001;
 // Appends the boundary of `box` to `out`.
 void box_polygon(const rounded_box& box, const window& near, std::vector<point>& out);
 
+// Appends the points of the elliptical arc (cx + rx cos t, cy + ry sin t) for t from t0 to t1
+// (either way round), flattened as box corners are, the first and last exactly on the curve.
+void elliptic_arc(double cx, double cy, double rx, double ry, double t0, double t1,
+                  const window& near, std::vector<point>& out);
+
 // Cuts `polygon` (convex, as box_polygon makes them) down to its part inside the convex
 // `by`, in place.
 void intersect_convex(std::vector<point>& polygon, const std::vector<point>& by);
