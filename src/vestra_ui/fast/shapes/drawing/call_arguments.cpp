@@ -118,3 +118,16 @@ values::rgba8 resolve_color(const color_argument& color, const pixel_format& for
 }
 
 }  // namespace vestra::shapes::drawing
+
+namespace vestra::shapes::drawing {
+
+bool read_surface_color_rect(PyObject* const* v, color_argument* color, values::rect_f* rect) {
+    return check_surface(v[0]) && read_color(v[1], color) && values::parse_rect(v[2], "rect", rect);
+}
+
+bool read_surface_color_rect_width(PyObject* const* v, double fallback, color_argument* color,
+                                   values::rect_f* rect, double* width) {
+    return read_surface_color_rect(v, color, rect) && read_number(v[3], "width", fallback, width);
+}
+
+}  // namespace vestra::shapes::drawing

@@ -11,6 +11,7 @@
 #include "kernels/draw/draw_shape.hpp"
 #include "surface_pixels.hpp"
 #include "values/color_value.hpp"
+#include "values/rect_value.hpp"
 
 namespace vestra::shapes::drawing {
 
@@ -48,5 +49,11 @@ struct color_argument {
 bool read_color(PyObject* color, color_argument* out);
 
 values::rgba8 resolve_color(const color_argument& color, const pixel_format& format);
+
+// The first arguments of the functions that draw in a rect: the surface (checked), the colour,
+// the rect and the width (`fallback` where left out).
+bool read_surface_color_rect(PyObject* const* v, color_argument* color, values::rect_f* rect);
+bool read_surface_color_rect_width(PyObject* const* v, double fallback, color_argument* color,
+                                   values::rect_f* rect, double* width);
 
 }  // namespace vestra::shapes::drawing

@@ -62,14 +62,10 @@ constexpr signature circle_signature{"circle", circle_names, 10, 4, 9};
 PyObject* draw_ellipse_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* v[5];
     if (!bind(ellipse_signature, args, nargs, kwnames, v)) return nullptr;
-    if (!check_surface(v[0])) return nullptr;
     color_argument color{};
     values::rect_f rect{};
     double width = 0.0;
-    if (!read_color(v[1], &color) || !values::parse_rect(v[2], "rect", &rect) ||
-        !read_number(v[3], "width", 0.0, &width)) {
-        return nullptr;
-    }
+    if (!read_surface_color_rect_width(v, 0.0, &color, &rect, &width)) return nullptr;
     kernels::draw::blend_mode mode{};
     if (!read_blend(v[4], &mode)) return nullptr;
     kernels::draw::shape shape{};
@@ -114,13 +110,12 @@ PyObject* draw_circle_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
 PyObject* draw_arc_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* v[7];
     if (!bind(arc_signature, args, nargs, kwnames, v)) return nullptr;
-    if (!check_surface(v[0])) return nullptr;
     color_argument color{};
     values::rect_f rect{};
     double start = 0.0, stop = 0.0, width = 1.0;
     kernels::draw::blend_mode mode{};
-    if (!read_color(v[1], &color) || !values::parse_rect(v[2], "rect", &rect) ||
-        !values::parse_real(v[3], "start_angle", &start) || !values::parse_real(v[4], "stop_angle", &stop) ||
+    if (!read_surface_color_rect(v, &color, &rect) || !values::parse_real(v[3], "start_angle", &start) ||
+        !values::parse_real(v[4], "stop_angle", &stop) ||
         !read_number(v[5], "width", 1.0, &width) || !read_blend(v[6], &mode)) {
         return nullptr;
     }

@@ -57,14 +57,10 @@ bool read_radius(PyObject* value, const char* name, bool* given, double* rx, dou
 PyObject* draw_rect_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* v[10];
     if (!bind(rect_signature, args, nargs, kwnames, v)) return nullptr;
-    if (!check_surface(v[0])) return nullptr;
     color_argument color{};
     values::rect_f rect{};
     double width = 0.0;
-    if (!read_color(v[1], &color) || !values::parse_rect(v[2], "rect", &rect) ||
-        !read_number(v[3], "width", 0.0, &width)) {
-        return nullptr;
-    }
+    if (!read_surface_color_rect_width(v, 0.0, &color, &rect, &width)) return nullptr;
     double common_x = 0.0, common_y = 0.0;
     bool common_given = false;
     if (!read_radius(v[4], "border_radius", &common_given, &common_x, &common_y)) return nullptr;
