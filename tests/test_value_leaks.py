@@ -9,6 +9,7 @@ from pathlib import Path
 import pygame
 import pytest
 from leakcheck import assert_no_leak, raises
+from test_values import HasRect, RaisingRect, SelfRect
 
 from vestra_ui.fast.shapes import draw, rounded_rect
 
@@ -30,21 +31,6 @@ class RaisingChannel:
     __float__ = None
 
 
-class HasRect:
-    def __init__(self, rect):
-        self.rect = rect
-
-
-class SelfRect:
-    @property
-    def rect(self):
-        return self
-
-
-class RaisingRect:
-    @property
-    def rect(self):
-        raise RuntimeError("rect failed")
 
 
 with warnings.catch_warnings():
