@@ -132,6 +132,74 @@ def blend2d_rect(blend2d, w, h, radius, color, width=0):
     return call
 
 
+def line_benchmarks(blend2d, repeats, batch):
+    """Lines, polygons and arcs: against pygame.draw (aliased) and Blend2D (stroking the same
+    segments with butt caps and miter joins, filling the same polygons, into its own image)."""
+    import math
+
+    rng = np.random.default_rng(7)
+    chart = [(x * 1920 / 1999, 540 + 300 * math.sin(x / 90) + float(rng.normal(0, 20))) for x in range(2000)]
+    separators = [((10.0, 4.0 + 5 * k), (310.0, 4.0 + 5 * k), 1 if k % 2 else 1.5) for k in range(200)]
+    star = [(400 + (390 if k % 2 == 0 else 160) * math.cos(k * math.pi / 64),
+             400 + (390 if k % 2 == 0 else 160) * math.sin(k * math.pi / 64)) for k in range(128)]
+    cases = []
+    big, small, square = surface(1920, 1080), surface(320, 1010), surface(800, 800)
+    ring = surface(200, 200)
+    cases.append(("2000-point polyline width 2, 1920x1080",
+                  lambda: draw.lines(big, OPAQUE, False, chart, 2),
+                  lambda: pygame.draw.lines(big, OPAQUE, False, chart, 2), chart, False, 2, (1920, 1080)))
+    cases.append(("200 separators width 1 and 1.5, 300 px",
+                  lambda: [draw.line(small, OPAQUE, a, b, w) for a, b, w in separators],
+                  lambda: [pygame.draw.line(small, OPAQUE, a, b, 1) for a, b, _ in separators],
+                  None, False, 0, (320, 1010)))
+    cases.append(("64-point star polygon 800x800",
+                  lambda: draw.polygon(square, OPAQUE, star),
+                  lambda: pygame.draw.polygon(square, OPAQUE, star), star, True, 0, (800, 800)))
+    cases.append(("arc width 6 on a 200x200 box",
+                  lambda: draw.arc(ring, OPAQUE, (2, 2, 196, 196), 0.3, 4.4, 6),
+                  lambda: pygame.draw.arc(ring, OPAQUE, (2, 2, 196, 196), 0.3, 4.4, 6), None, False, 6,
+                  (200, 200)))
+    for label, ours, theirs, points, closed, width, size in cases:
+        compare(f"{label} vs pygame.draw", ours, theirs, None, repeats, batch)
+        if blend2d is None:
+            continue
+        image = blend2d.Image(*size)
+
+        def b2d(points=points, closed=closed, width=width, label=label):
+            context = blend2d.Context(image)
+            context.set_stroke_caps(blend2d.StrokeCap.BUTT)
+            context.set_stroke_join(blend2d.StrokeJoin.MITER_BEVEL)
+            context.set_stroke_miter_limit(4.0)
+            context.set_fill_style_rgba(*OPAQUE, 255)
+            context.set_stroke_style_rgba(*OPAQUE, 255)
+            if label.startswith("200 separators"):
+                for (ax, ay), (bx, by), w in separators:
+                    path = blend2d.Path()
+                    path.move_to(ax, ay)
+                    path.line_to(bx, by)
+                    context.set_stroke_width(w)
+                    context.stroke_path(path)
+            elif label.startswith("arc"):
+                path = blend2d.Path()
+                path.arc_to(100, 100, 95, 95, -0.3, -4.1, True)
+                context.set_stroke_width(width)
+                context.stroke_path(path)
+            else:
+                path = blend2d.Path()
+                path.move_to(*points[0])
+                for p in points[1:]:
+                    path.line_to(*p)
+                if closed:
+                    path.close()
+                    context.fill_path(path)
+                else:
+                    context.set_stroke_width(width)
+                    context.stroke_path(path)
+            context.end()
+
+        compare(f"{label} vs Blend2D", ours, b2d, None, repeats, batch)
+
+
 def threads_throughput(w, h, threads, seconds):
     """Calls per second of `threads` threads each drawing onto its own surface."""
     surfaces = [surface(w, h) for _ in range(threads)]
@@ -239,6 +307,8 @@ def main():
                     compare(f"{name} {'fill' if not width else 'outline 2'} {w}x{h} r{radius} vs Blend2D",
                             lambda: draw.rect(a, color, (1, 1, w - 2, h - 2), width, radius),
                             fill, None, repeats, batch)
+
+    line_benchmarks(blend2d, repeats, batch)
 
     seconds = 0.5 if args.quick else 2.0
     one = statistics.median(threads_throughput(1920, 1080, 1, seconds) for _ in range(3))

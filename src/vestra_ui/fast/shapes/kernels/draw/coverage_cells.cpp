@@ -23,20 +23,48 @@ constexpr std::int32_t short_gap = 8;
 
 }  // namespace
 
-// Sorts [first, last) by column, stably, with `buffer` of as many cells.
-void coverage_cells::merge_sort(cell* first, cell* last, cell* buffer) noexcept {
+// Sorts [first, last) by column with `buffer` of as many cells: descending runs reversed, then
+// the ascending runs merged pairwise until one is left.
+void coverage_cells::natural_merge_sort(cell* first, cell* last, cell* buffer) noexcept {
     const std::ptrdiff_t n = last - first;
     if (n < 2) return;
-    cell* mid = first + n / 2;
-    merge_sort(first, mid, buffer);
-    merge_sort(mid, last, buffer);
-    cell* a = first;
-    cell* b = mid;
-    cell* out = buffer;
-    while (a < mid && b < last) *out++ = b->x < a->x ? *b++ : *a++;
-    while (a < mid) *out++ = *a++;
-    while (b < last) *out++ = *b++;
-    std::copy(buffer, out, first);
+    // Run starts (at most one per cell, kept in the buffer's tail is not possible: counted here).
+    cell* const end = last;
+    std::ptrdiff_t runs = 0;
+    for (cell* c = first; c < end;) {
+        cell* r = c + 1;
+        if (r < end && r->x < c->x) {
+            while (r < end && r->x <= (r - 1)->x) ++r;
+            std::reverse(c, r);
+        } else {
+            while (r < end && r->x >= (r - 1)->x) ++r;
+        }
+        ++runs;
+        c = r;
+    }
+    // Bottom-up merges of neighbouring runs, found again each pass by their order breaks.
+    while (runs > 1) {
+        cell* out = buffer;
+        std::ptrdiff_t merged = 0;
+        for (cell* a = first; a < end;) {
+            cell* mid = a + 1;
+            while (mid < end && mid->x >= (mid - 1)->x) ++mid;
+            cell* b_end = mid;
+            if (mid < end) {
+                b_end = mid + 1;
+                while (b_end < end && b_end->x >= (b_end - 1)->x) ++b_end;
+            }
+            cell* p = a;
+            cell* q = mid;
+            while (p < mid && q < b_end) *out++ = q->x < p->x ? *q++ : *p++;
+            while (p < mid) *out++ = *p++;
+            while (q < b_end) *out++ = *q++;
+            ++merged;
+            a = b_end;
+        }
+        std::copy(buffer, out, first);
+        runs = merged;
+    }
 }
 
 coverage_cells::coverage_cells(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
@@ -189,8 +217,10 @@ void coverage_cells::emit(coverage_sink& sink) noexcept {
                 *d = v;
             }
         } else {
-            // A merge sort into the buffer made above: stable, and allocates nothing here.
-            merge_sort(first, last, merge_buffer.data());
+            // A row's cells come as runs, one per edge through it, each in order of column one
+            // way or the other: the runs are put in order and merged, into the buffer made above
+            // (no allocation here; the same cells always in the same order).
+            natural_merge_sort(first, last, merge_buffer.data());
         }
         runs.clear();
         double acc = 0.0;

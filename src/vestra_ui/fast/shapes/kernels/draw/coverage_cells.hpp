@@ -52,7 +52,7 @@ private:
     void add_inside(double xa, double ya, double xb, double yb, double dir);
     void add_row_piece(std::int32_t row, double xa, double ya, double xb, double yb, double dir);
     void add_cell(std::int32_t row, std::int32_t col, double cover, double area);
-    static void merge_sort(cell* first, cell* last, cell* buffer) noexcept;
+    static void natural_merge_sort(cell* first, cell* last, cell* buffer) noexcept;
 
     std::int32_t x0_, y0_, x1_, y1_;
     coverage_scratch& scratch_;
