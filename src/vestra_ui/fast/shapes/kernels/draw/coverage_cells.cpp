@@ -3,6 +3,7 @@
 #include "coverage_cells.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 namespace vestra::kernels::draw {
@@ -21,51 +22,10 @@ std::uint8_t coverage_byte(double v) noexcept {
 // costs more than a few bytes.
 constexpr std::int32_t short_gap = 8;
 
-}  // namespace
+// Rows with more cells than this sum them in place by column rather than sorting them.
+constexpr std::ptrdiff_t dense_cells = 32;
 
-// Sorts [first, last) by column with `buffer` of as many cells: descending runs reversed, then
-// the ascending runs merged pairwise until one is left.
-void coverage_cells::natural_merge_sort(cell* first, cell* last, cell* buffer) noexcept {
-    const std::ptrdiff_t n = last - first;
-    if (n < 2) return;
-    // Run starts (at most one per cell, kept in the buffer's tail is not possible: counted here).
-    cell* const end = last;
-    std::ptrdiff_t runs = 0;
-    for (cell* c = first; c < end;) {
-        cell* r = c + 1;
-        if (r < end && r->x < c->x) {
-            while (r < end && r->x <= (r - 1)->x) ++r;
-            std::reverse(c, r);
-        } else {
-            while (r < end && r->x >= (r - 1)->x) ++r;
-        }
-        ++runs;
-        c = r;
-    }
-    // Bottom-up merges of neighbouring runs, found again each pass by their order breaks.
-    while (runs > 1) {
-        cell* out = buffer;
-        std::ptrdiff_t merged = 0;
-        for (cell* a = first; a < end;) {
-            cell* mid = a + 1;
-            while (mid < end && mid->x >= (mid - 1)->x) ++mid;
-            cell* b_end = mid;
-            if (mid < end) {
-                b_end = mid + 1;
-                while (b_end < end && b_end->x >= (b_end - 1)->x) ++b_end;
-            }
-            cell* p = a;
-            cell* q = mid;
-            while (p < mid && q < b_end) *out++ = q->x < p->x ? *q++ : *p++;
-            while (p < mid) *out++ = *p++;
-            while (q < b_end) *out++ = *q++;
-            ++merged;
-            a = b_end;
-        }
-        std::copy(buffer, out, first);
-        runs = merged;
-    }
-}
+}  // namespace
 
 coverage_cells::coverage_cells(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                                coverage_scratch& scratch)
@@ -173,8 +133,8 @@ void coverage_cells::add_cell(std::int32_t row, std::int32_t col, double cover, 
 }
 
 void coverage_cells::prepare() {
-    // Cells by row (a counting sort keeps each row's cells in the order they were made); each
-    // row is sorted by column in `emit`, stably, so that every sum runs in one fixed order.
+    // Cells by row (a counting sort keeps each row's cells in the order they were made); in
+    // `emit` each row's cells go in order of column, and every sum runs in one fixed order.
     const std::size_t height = static_cast<std::size_t>(y1_ - y0_);
     std::vector<std::size_t>& start = scratch_.starts;
     start.assign(height + 1, 0);
@@ -194,7 +154,12 @@ void coverage_cells::prepare() {
     // A row makes at most two runs per cell.
     scratch_.runs.clear();
     scratch_.runs.reserve(2 * most_ + 1);
-    if (scratch_.merge.size() < most_) scratch_.merge.resize(most_);
+    if (most_ > dense_cells) {
+        const std::size_t width = static_cast<std::size_t>(x1_ - x0_);
+        scratch_.dense_cover.assign(width, 0.0);
+        scratch_.dense_area.assign(width, 0.0);
+        scratch_.touched.assign((width + 63) / 64, 0);
+    }
 }
 
 void coverage_cells::emit(coverage_sink& sink) noexcept {
@@ -204,23 +169,18 @@ void coverage_cells::emit(coverage_sink& sink) noexcept {
     std::vector<cell>& sorted = scratch_.sorted;
     std::vector<std::uint8_t>& bytes = scratch_.bytes;
     std::vector<coverage_run>& runs = scratch_.runs;
-    std::vector<cell>& merge_buffer = scratch_.merge;
     for (std::size_t r = 0; r < height; ++r) {
         cell* first = sorted.data() + start[r];
         cell* last = sorted.data() + start[r + 1];
         if (first == last) continue;
-        if (last - first <= 32) {
+        const bool dense = last - first > dense_cells;
+        if (!dense) {
             for (cell* c = first + 1; c < last; ++c) {
                 const cell v = *c;
                 cell* d = c;
                 for (; d > first && (d - 1)->x > v.x; --d) *d = *(d - 1);
                 *d = v;
             }
-        } else {
-            // A row's cells come as runs, one per edge through it, each in order of column one
-            // way or the other: the runs are put in order and merged, into the buffer made above
-            // (no allocation here; the same cells always in the same order).
-            natural_merge_sort(first, last, merge_buffer.data());
         }
         runs.clear();
         double acc = 0.0;
@@ -254,22 +214,16 @@ void coverage_cells::emit(coverage_sink& sink) noexcept {
             bytes[static_cast<std::size_t>(x - x0_)] = b;
             ++open_end;
         };
-        for (cell* c = first; c < last;) {
-            const std::int32_t x = c->x;
-            double area = 0.0, cover = 0.0;
-            for (; c < last && c->x == x; ++c) {
-                area += c->area;
-                cover += c->cover;
-            }
+        // One column's sums, handed on with the column of the next one (x1 after the last).
+        auto column = [&](std::int32_t x, double area, double cover, std::int32_t next) {
             put(x, coverage_byte(acc + area));
             acc += cover;
-            const std::int32_t next = c < last ? c->x : x1_;
             const std::int32_t gap = next - x - 1;
-            if (gap <= 0) continue;
+            if (gap <= 0) return;
             const std::uint8_t b = coverage_byte(acc);
             if (b == 0) {
                 close();
-            } else if (gap < short_gap && c < last) {
+            } else if (gap < short_gap && next < x1_) {
                 for (std::int32_t g = x + 1; g < next; ++g) put(g, b);
             } else {
                 // Bytes just before the run that equal its coverage join it (a pixel on a whole
@@ -284,6 +238,51 @@ void coverage_cells::emit(coverage_sink& sink) noexcept {
                 close();
                 runs.push_back({from, next - from, nullptr, b});
             }
+        };
+        if (!dense) {
+            for (cell* c = first; c < last;) {
+                const std::int32_t x = c->x;
+                double area = 0.0, cover = 0.0;
+                for (; c < last && c->x == x; ++c) {
+                    area += c->area;
+                    cover += c->cover;
+                }
+                column(x, area, cover, c < last ? c->x : x1_);
+            }
+        } else {
+            // A row of many cells (long shallow edges, many edges) sums them in place, marking
+            // the columns it touches, and reads them back in order of column: no sort.
+            double* const dc = scratch_.dense_cover.data();
+            double* const da = scratch_.dense_area.data();
+            std::uint64_t* const bits = scratch_.touched.data();
+            std::size_t lo = SIZE_MAX, hi = 0;
+            for (cell* c = first; c < last; ++c) {
+                const auto i = static_cast<std::size_t>(c->x - x0_);
+                dc[i] += c->cover;
+                da[i] += c->area;
+                bits[i >> 6] |= std::uint64_t{1} << (i & 63);
+                lo = std::min(lo, i >> 6);
+                hi = std::max(hi, i >> 6);
+            }
+            bool pending = false;
+            std::int32_t px = 0;
+            double parea = 0.0, pcover = 0.0;
+            for (std::size_t w = lo; w <= hi; ++w) {
+                std::uint64_t word = bits[w];
+                bits[w] = 0;
+                while (word != 0) {
+                    const std::size_t i = (w << 6) + static_cast<std::size_t>(__builtin_ctzll(word));
+                    word &= word - 1;
+                    const auto x = static_cast<std::int32_t>(i) + x0_;
+                    if (pending) column(px, parea, pcover, x);
+                    pending = true;
+                    px = x;
+                    parea = da[i];
+                    pcover = dc[i];
+                    da[i] = dc[i] = 0.0;
+                }
+            }
+            if (pending) column(px, parea, pcover, x1_);
         }
         close();
         if (!runs.empty()) {

@@ -24,7 +24,9 @@ struct coverage_cell {
 // The memory a rasteriser works in, kept from call to call so that a call allocates nothing
 // once its thread has drawn a shape as large.
 struct coverage_scratch {
-    std::vector<coverage_cell> cells, sorted, merge;
+    std::vector<coverage_cell> cells, sorted;
+    std::vector<double> dense_cover, dense_area;  // a row's sums by column, for rows of many cells
+    std::vector<std::uint64_t> touched;           // the columns a dense row has sums in
     std::vector<std::size_t> starts;
     std::vector<std::uint8_t> bytes;
     std::vector<coverage_run> runs;
@@ -52,7 +54,6 @@ private:
     void add_inside(double xa, double ya, double xb, double yb, double dir);
     void add_row_piece(std::int32_t row, double xa, double ya, double xb, double yb, double dir);
     void add_cell(std::int32_t row, std::int32_t col, double cover, double area);
-    static void natural_merge_sort(cell* first, cell* last, cell* buffer) noexcept;
 
     std::int32_t x0_, y0_, x1_, y1_;
     coverage_scratch& scratch_;

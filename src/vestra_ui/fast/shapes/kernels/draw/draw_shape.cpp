@@ -66,7 +66,8 @@ struct draw_scratch {
                            blend.alphas.capacity() + mirrored.bytes.capacity() +
                            (blend.prepared.capacity() + mirrored.runs.capacity()) * sizeof(coverage_run);
         for (const coverage_scratch& c : coverage) {
-            held += (c.cells.capacity() + c.sorted.capacity() + c.merge.capacity()) * sizeof(coverage_cell);
+            held += (c.cells.capacity() + c.sorted.capacity()) * sizeof(coverage_cell) +
+                    (c.dense_cover.capacity() + c.dense_area.capacity() + c.touched.capacity()) * 8;
         }
         if (held > kept) *this = draw_scratch{};
     }
