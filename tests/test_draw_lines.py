@@ -158,3 +158,11 @@ def test_an_arc_of_equal_angles_draws_nothing_and_a_whole_turn_is_the_ellipse_ri
     ring = coverage_bytes(lambda s: draw.ellipse(s, WHITE, (3, 2, 30, 20), 2))
     whole = coverage_bytes(lambda s: draw.arc(s, WHITE, (3, 2, 30, 20), 0, 2 * math.pi, 2))
     assert (ring == whole).all()
+
+
+def test_huge_angles_draw_the_part_of_a_turn_they_name():
+    start = 1e16
+    a = coverage_bytes(lambda s: draw.arc(s, WHITE, (3, 2, 30, 25), start, start + 1.5, 4))
+    b = coverage_bytes(lambda s: draw.arc(s, WHITE, (3, 2, 30, 25), math.fmod(start, math.tau),
+                                          math.fmod(start, math.tau) + 1.5, 4))
+    assert a.sum() > 0 and (a == b).all()

@@ -131,8 +131,11 @@ PyObject* draw_arc_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
     }
     if (stop > start && width > 0.0 && a > 0.0 && b > 0.0) {
         const double cx = rect.x + a, cy = rect.y + b;
-        // pygame's angles turn counter-clockwise on the screen, whose y axis points down.
-        const double t0 = -start, t1 = -stop;
+        // pygame's angles turn counter-clockwise on the screen, whose y axis points down. The
+        // start is taken within one turn, so that huge angles keep their fraction of a turn.
+        const double sweep = stop - start;
+        const double from = std::fmod(start, tau);
+        const double t0 = -from, t1 = -(from + sweep);
         const kernels::draw::window everywhere{-1e300, -1e300, 1e300, 1e300};
         kernels::draw::elliptic_arc(cx, cy, a, b, t0, t1, everywhere, points);
         const double ia = a - width, ib = b - width;

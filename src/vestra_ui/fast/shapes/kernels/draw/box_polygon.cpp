@@ -159,7 +159,9 @@ void elliptic_arc(double cx, double cy, double rx, double ry, double t0, double 
     while (dir * (t1 - t) > 0.0) {
         const double k = dir > 0 ? std::floor(t / quarter) + 1.0 : std::ceil(t / quarter) - 1.0;
         double next = k * quarter;
-        if (dir * (next - t1) > 0.0) next = t1;
+        // Past t1, or (at angles too large for a quarter to tell apart) no step at all: the rest
+        // of the arc is one piece.
+        if (dir * (next - t1) > 0.0 || !(dir * (next - t) > 0.0)) next = t1;
         arc a{cx, cy, rx, ry, t, at(t), at(next), next - t};
         append_arc(a, near, out);
         out.pop_back();  // each piece's last point is the next one's first
