@@ -161,8 +161,9 @@ def test_an_arc_of_equal_angles_draws_nothing_and_a_whole_turn_is_the_ellipse_ri
 
 
 def test_huge_angles_draw_the_part_of_a_turn_they_name():
-    start = 1e16
-    a = coverage_bytes(lambda s: draw.arc(s, WHITE, (3, 2, 30, 25), start, start + 1.5, 4))
+    start, stop = 1e16, 1e16 + 1.5
+    sweep = stop - start  # 2.0: what the doubles hold
+    a = coverage_bytes(lambda s: draw.arc(s, WHITE, (3, 2, 30, 25), start, stop, 4))
     b = coverage_bytes(lambda s: draw.arc(s, WHITE, (3, 2, 30, 25), math.fmod(start, math.tau),
-                                          math.fmod(start, math.tau) + 1.5, 4))
+                                          math.fmod(start, math.tau) + sweep, 4))
     assert a.sum() > 0 and (a == b).all()
