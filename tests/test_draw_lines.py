@@ -26,6 +26,14 @@ def assert_exact(got, cover):
     assert worst <= 1, f"a byte is {worst} from 255 x its exact area"
 
 
+class EndlessPoints:
+    def __len__(self):
+        return 2**62
+
+    def __getitem__(self, index):
+        return (1, 2)
+
+
 def star(cx, cy, r_out, r_in, n, turn=0.0):
     return [(cx + (r_out if k % 2 == 0 else r_in) * math.cos(turn + k * math.pi / n),
              cy + (r_out if k % 2 == 0 else r_in) * math.sin(turn + k * math.pi / n)) for k in range(2 * n)]
@@ -129,6 +137,9 @@ def test_returned_rects(call, expected):
     (lambda s: draw.line(s, WHITE, (1, 1), None), TypeError, "invalid end_pos argument"),
     (lambda s: draw.polygon(s, WHITE, 5), TypeError, "points"),
     (lambda s: draw.line(s, WHITE, (1, 1), (5, 5), "2"), TypeError, "width"),
+    # A sequence claiming more points than memory holds: MemoryError, not a crash.
+    (lambda s: draw.polygon(s, WHITE, EndlessPoints()), MemoryError, ""),
+    (lambda s: draw.lines(s, WHITE, True, EndlessPoints(), 2), MemoryError, ""),
 ])
 def test_errors_as_pygame_writes_nothing(call, error, text):
     surface = pygame.Surface(SIZE, 0, 32)

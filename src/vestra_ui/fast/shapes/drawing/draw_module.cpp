@@ -4,6 +4,9 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "ellipse_call.hpp"
 #include "line_call.hpp"
 #include "rect_call.hpp"
@@ -13,9 +16,23 @@
 namespace vestra::shapes::drawing {
 namespace {
 
+// No C++ exception crosses into the interpreter: the vectors a call reads its points into, and
+// the polygons it makes, report a failed allocation as MemoryError (nothing has been painted
+// then: the kernels catch their own).
+template <PyObject* (*call)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)>
+PyObject* memory_checked(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    try {
+        return call(self, args, nargs, kwnames);
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
+    } catch (const std::length_error&) {  // more points than a vector can hold
+        return PyErr_NoMemory();
+    }
+}
+
 // One entry per function, each call counted as one level of recursion (shell/recursion_guard.hpp).
 #define VESTRA_DRAW_FUNCTION(name)                                                                 \
-    {#name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(recursion_counted<draw_##name##_call>)), \
+    {#name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(recursion_counted<memory_checked<draw_##name##_call>>)), \
      METH_FASTCALL | METH_KEYWORDS, draw_##name##_doc}
 
 PyMethodDef methods[] = {
