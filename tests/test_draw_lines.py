@@ -138,8 +138,8 @@ def test_returned_rects(call, expected):
     (lambda s: draw.polygon(s, WHITE, 5), TypeError, "points"),
     (lambda s: draw.line(s, WHITE, (1, 1), (5, 5), "2"), TypeError, "width"),
     # A sequence claiming more points than memory holds: MemoryError, not a crash.
-    (lambda s: draw.polygon(s, WHITE, EndlessPoints()), MemoryError, ""),
-    (lambda s: draw.lines(s, WHITE, True, EndlessPoints(), 2), MemoryError, ""),
+    (lambda s: draw.polygon(s, WHITE, EndlessPoints()), MemoryError, None),
+    (lambda s: draw.lines(s, WHITE, True, EndlessPoints(), 2), MemoryError, None),
 ])
 def test_errors_as_pygame_writes_nothing(call, error, text):
     surface = pygame.Surface(SIZE, 0, 32)
