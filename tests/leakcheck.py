@@ -39,12 +39,14 @@ def _measure(watch):
     return sys.getallocatedblocks(), [sys.getrefcount(obj) for obj in watch]
 
 
-def assert_no_leak(scenario, watch=(), *, warmup=20, rounds=4, calls=100, slack=4):
+def assert_no_leak(scenario, watch=(), *, warmup=20, rounds=8, calls=100, slack=4):
     """Run `scenario()` warmup + rounds * calls times; fail if some call leaks.
 
     `watch`: objects whose reference counts must not grow (the scenario's arguments, the
     arrays it hands out, ...). `slack`: blocks of growth tolerated in the quietest round; a
-    leak of one block every `calls / slack` calls or more is caught.
+    leak of one block every `calls / slack` calls or more is caught. Other threads of the test
+    run (a parallel runner's own) allocate in bursts whenever a scenario lets the interpreter
+    lock go; a leak grows the count in every round, so enough rounds find a quiet one.
     """
     watch = list(watch)
     for _ in range(warmup):
