@@ -1,5 +1,7 @@
 #include "line_call.hpp"
 
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "call_arguments.hpp"
@@ -106,8 +108,22 @@ bool read_points(PyObject* value, Py_ssize_t fewest, const char* too_few, std::v
         PyErr_SetString(PyExc_ValueError, too_few);
         return false;
     }
+    // A length no memory holds is a MemoryError found before any allocation throws (a C++
+    // exception is a last resort: a sanitized build cannot even unwind it).
+    const auto count = static_cast<std::size_t>(n);
+    if (count > out->max_size()) {
+        PyErr_NoMemory();
+        return false;
+    }
+    if (count > (std::size_t{1} << 20)) {
+        const std::unique_ptr<point[]> probe(new (std::nothrow) point[count]);
+        if (!probe) {
+            PyErr_NoMemory();
+            return false;
+        }
+    }
     out->clear();
-    out->reserve(static_cast<std::size_t>(n));
+    out->reserve(count);
     for (Py_ssize_t i = 0; i < n; ++i) {
         owned_ref item = owned_ref::steal(PySequence_GetItem(value, i));
         if (!item) return false;
