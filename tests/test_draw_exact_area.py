@@ -188,3 +188,19 @@ def test_arguments_are_read_before_the_surface_format():
 def test_sizes_from_one_pixel_to_4096_wide(call, cover):
     got = coverage_bytes(call, (4096, 7))
     assert_exact(got, cover(got.shape))
+
+
+def test_a_shape_larger_than_the_cache_stores_the_same_bytes():
+    # Past the last-level cache full runs are stored around the cache; the bytes are the same.
+    surface = pygame.Surface((4100, 4100), 0, 32)
+    surface.fill((9, 9, 9))
+    assert draw.rect(surface, (40, 120, 220), (1.5, 2, 4095, 4090), 0, 24) == pygame.Rect(1, 2, 4096, 4090)
+    pixels = pygame.surfarray.pixels2d(surface)
+    word = surface.map_rgb((40, 120, 220))
+    assert (pixels[2:4096, 30:4060] == word).all()
+    assert (pixels[4097:, :] == surface.map_rgb((9, 9, 9))).all()
+    edge = pygame.Surface((8, 8), 0, 32)
+    edge.fill((9, 9, 9))
+    draw.rect(edge, (40, 120, 220), (1.5, 2, 20, 20))
+    assert surface.get_at((1, 100)) == edge.get_at((1, 5))
+    del pixels

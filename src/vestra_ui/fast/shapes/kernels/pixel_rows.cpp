@@ -387,22 +387,6 @@ void stream_words(std::uint8_t* out, const std::uint32_t* words, std::int32_t n)
 }
 #endif
 
-// Past this many bytes a surface is taken to outgrow the last-level cache. That is the cache's
-// size as the system reports it, but at most 16 MiB: the reported size is the whole chip's (480
-// MiB on the machine this was tuned on), shared by all of its cores, where one core's writes
-// keep only a few MiB. Measured there against a memset of the same bytes: at 1920x1080 (8 MiB)
-// cached stores take 1.0-1.3x its time and streamed ones 3-4x; at 4096x4096 (64 MiB) cached
-// ones take 1.0-1.2x and streamed ones 0.7-1.1x.
-std::size_t last_level_cache_bytes() noexcept {
-    static const std::size_t bytes = [] {
-        constexpr std::size_t most = std::size_t{16} << 20;
-        const long l3 = sysconf(_SC_LEVEL3_CACHE_SIZE);
-        return l3 > 0 ? std::min(static_cast<std::size_t>(l3), most) : most;
-    }();
-    return bytes;
-}
-
-
 // The cache of one core (its second level), where a surface that fits is written back and forth
 // without reaching memory. There every string store pays a start-up of tens of cycles for lines
 // that vector stores write as fast as memset does (measured at 640x480, 1.2 MB: a string store

@@ -12,6 +12,9 @@ namespace vestra::kernels::rows {
 // Whether the processor has fast string stores, which fill_words uses for long runs only there.
 bool fast_string_stores() noexcept;
 
+// The bytes past which a surface is taken to outgrow the last-level cache (see word_fill.cpp).
+std::size_t last_level_cache_bytes() noexcept;
+
 // A 32-bit word at any byte address, which may share its bytes with the uint8 planes.
 using pixel_word = std::uint32_t __attribute__((may_alias, aligned(1)));
 

@@ -340,6 +340,43 @@ void blend_constant(const pixel_target& t, std::uint8_t* row, std::int32_t x0, s
     constant_scalar(t, first, n, a);
 }
 
+#ifdef VESTRA_BLEND_X86
+namespace {
+// Non-temporal stores of 32 bytes from a 32-byte boundary; the ends as ordinary stores.
+__attribute__((target("avx2"))) void stream_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t word) {
+    const std::size_t bytes = static_cast<std::size_t>(n) * 4;
+    const std::size_t head = (0 - reinterpret_cast<std::uintptr_t>(p)) & 31;
+    if (head % 4 != 0 || bytes < head + 64) {  // words off their boundary, or too short to gain
+        store_words_avx2(p, n, word);
+        return;
+    }
+    store_words_avx2(p, static_cast<std::int32_t>(head / 4), word);
+    const __m256i w = _mm256_set1_epi32(static_cast<int>(word));
+    std::uint8_t* at = p + head;
+    std::uint8_t* const end = p + bytes;
+    for (; at + 32 <= end; at += 32) _mm256_stream_si256(reinterpret_cast<__m256i*>(at), w);
+    store_words_avx2(at, static_cast<std::int32_t>((end - at) / 4), word);
+}
+}  // namespace
+#endif
+
+void stream_paint_words(const pixel_target& t, std::uint8_t* row, std::int32_t x0, std::int32_t n,
+                        paths::vector_set set) noexcept {
+    if (n <= 0) return;
+#ifdef VESTRA_BLEND_X86
+    if (t.bytes_per_pixel == 4 && paths::has_avx2(set)) {
+        return stream_words_avx2(row + static_cast<std::ptrdiff_t>(x0) * 4, n, paint_word(t));
+    }
+#endif
+    blend_constant(t, row, x0, n, 255, set);
+}
+
+void streamed_stores_done() noexcept {
+#ifdef VESTRA_BLEND_X86
+    _mm_sfence();
+#endif
+}
+
 void blend_varying(const pixel_target& t, std::uint8_t* row, std::int32_t x0, std::int32_t n,
                    const std::uint8_t* alpha, paths::vector_set set) noexcept {
     if (n <= 0) return;

@@ -57,6 +57,13 @@ inline void blend_premultiplied_pixel(const draw::pixel_target& t, std::uint8_t*
 void blend_constant(const draw::pixel_target& t, std::uint8_t* row, std::int32_t x0,
                     std::int32_t n, std::uint32_t a, paths::vector_set set) noexcept;
 
+// Pixels x0 .. x0 + n - 1 of a 32-bit row set to the paint word (full alpha) with stores that
+// bypass the cache, for shapes larger than the last-level cache; `streamed_stores_done` must
+// follow the last of them. Other sets and short runs store as blend_constant does.
+void stream_paint_words(const draw::pixel_target& t, std::uint8_t* row, std::int32_t x0,
+                        std::int32_t n, paths::vector_set set) noexcept;
+void streamed_stores_done() noexcept;
+
 // The same pixels, pixel x0 + i at alpha[i]; a pixel whose alpha is 0 is not written.
 void blend_varying(const draw::pixel_target& t, std::uint8_t* row, std::int32_t x0,
                    std::int32_t n, const std::uint8_t* alpha, paths::vector_set set) noexcept;

@@ -75,6 +75,11 @@ void blend_sink::mark(std::int32_t y0, std::int32_t y1, std::int32_t x0, std::in
     changed_.y1 = std::max(changed_.y1, y1);
 }
 
+changed_box blend_sink::finish() noexcept {
+    if (streamed_) blend::streamed_stores_done();
+    return changed_;
+}
+
 void blend_sink::row(std::int32_t y, const coverage_run* runs, std::int32_t count) noexcept {
     rows(y, y + 1, runs, count);
 }
@@ -106,9 +111,13 @@ void blend_sink::rows(std::int32_t y0, std::int32_t y1, const coverage_run* runs
             for (std::int32_t y = y0; y < y1; ++y, first += target_.pitch) std::memcpy(first, word, bytes);
             continue;
         }
+        const bool stream = stream_ && p.alphas == nullptr && p.constant == 255;
+        streamed_ = streamed_ || stream;
         for (std::int32_t y = y0; y < y1; ++y, first += target_.pitch) {
             std::uint8_t* const row = first - static_cast<std::ptrdiff_t>(p.x) * step;
-            if (p.alphas == nullptr) {
+            if (stream) {
+                blend::stream_paint_words(target_, row, p.x, p.n, set_);
+            } else if (p.alphas == nullptr) {
                 blend::blend_constant(target_, row, p.x, p.n, p.constant, set_);
             } else {
                 blend::blend_varying(target_, row, p.x, p.n, p.alphas, set_);

@@ -38,6 +38,12 @@ public:
     void rows(std::int32_t y0, std::int32_t y1, const coverage_run* runs,
               std::int32_t count) noexcept override;
 
+    // Full-alpha runs stored past the cache (for shapes larger than the last-level cache).
+    void stream_full_runs() noexcept { stream_ = true; }
+
+    // Ends the painting: the pixels written.
+    changed_box finish() noexcept;
+
     // The pixels written so far.
     changed_box changed() const noexcept { return changed_; }
 
@@ -46,6 +52,7 @@ private:
     std::uint32_t alpha_;
     paths::vector_set set_;
     bool premultiplied_;
+    bool stream_ = false, streamed_ = false;
     std::int32_t prepare(const coverage_run* runs, std::int32_t count, std::int32_t* x0,
                          std::int32_t* x1) noexcept;
     void mark(std::int32_t y0, std::int32_t y1, std::int32_t x0, std::int32_t x1) noexcept;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/word_fill.hpp"
 #include "blend_sink.hpp"
 #include "box_polygon.hpp"
 #include "coverage_cells.hpp"
@@ -164,6 +165,10 @@ changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, boo
         cells[k]->prepare();
     }
     blend_sink sink(t, alpha, paths::chosen(), x1 - x0, scratch.blend, premultiplied);
+    // A shape larger than the last-level cache would only push its own pixels out of it.
+    const auto window_bytes = static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(y1 - y0) *
+                              static_cast<std::size_t>(t.bytes_per_pixel);
+    if (window_bytes > rows::last_level_cache_bytes()) sink.stream_full_runs();
     repeated_rows band_rows(sink, b0, b1);
     mirrored_rows mirrored(sink, sum_y);
     coverage_sink* rows[3] = {mirror_y ? static_cast<coverage_sink*>(&mirrored) : &sink, &band_rows, &sink};
@@ -178,7 +183,7 @@ changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, boo
     for (int k = 0; k < 3; ++k) {
         if (cells[k]) cells[k]->emit(*rows[k]);
     }
-    return sink.changed();
+    return sink.finish();
 }
 
 // Polygons as they are: the window is their bounds within the clip rectangle, every row computed.
@@ -209,7 +214,7 @@ changed_box paint_polygons(const point* points, const std::size_t* ends, std::si
     cells.prepare();
     blend_sink sink(t, alpha, paths::chosen(), x1 - x0, scratch.blend, premultiplied);
     cells.emit(sink);
-    return sink.changed();
+    return sink.finish();
 }
 
 // Copy is source-over at the coverage alone onto the pixels seen without per-pixel alpha, with
