@@ -120,7 +120,7 @@ held_pixels::~held_pixels() noexcept(false) {
 }
 
 bool held_pixels::acquire(PyObject* surface, const pixel_format& format,
-                          kernels::draw::pixel_target* target) {
+                          kernels::draw::pixel_target* target, bool may_let_go) {
     record_ = new (std::nothrow) held_record;
     if (record_ == nullptr) {
         PyErr_NoMemory();
@@ -132,7 +132,7 @@ bool held_pixels::acquire(PyObject* surface, const pixel_format& format,
     const Py_ssize_t w = view.shape[0], h = view.shape[1], pitch = view.strides[1];
     begin_ = static_cast<const std::uint8_t*>(view.buf);
     end_ = h > 0 && w > 0 ? begin_ + pitch * (h - 1) + w * format.bytes_per_pixel : begin_;
-    without_lock_ = pitch > 0 && fork_handlers_installed() &&
+    without_lock_ = may_let_go && pitch > 0 && fork_handlers_installed() &&
                     record_->reference.take(surface, {view.buf, w, h, pitch});
     if (without_lock_) {
         record_->next = painting;

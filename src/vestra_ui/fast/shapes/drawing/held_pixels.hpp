@@ -44,8 +44,11 @@ public:
     // Interpreter lock held, or the unwind that ends the thread at exit (all is leaked then).
     ~held_pixels() noexcept(false);
 
-    // Interpreter lock held. As surface_pixels::acquire, and decides how the call paints.
-    bool acquire(PyObject* surface, const pixel_format& format, kernels::draw::pixel_target* target);
+    // Interpreter lock held. As surface_pixels::acquire, and decides how the call paints:
+    // without the lock only where `may_let_go` (work too small keeps it) and the memory can be
+    // kept alive.
+    bool acquire(PyObject* surface, const pixel_format& format, kernels::draw::pixel_target* target,
+                 bool may_let_go = true);
 
     // Interpreter lock held on entry and on return. Runs `work` (noexcept, touching only the
     // pixels) once the call's claim is granted.

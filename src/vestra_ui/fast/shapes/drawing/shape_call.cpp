@@ -36,6 +36,21 @@ namespace {
 
 // The surface's format and pixels reached, `draw(target, alpha)` run on them (with the lock
 // released where held_pixels may), and the Rect of the changed pixels made.
+// Work below this many pixels keeps the interpreter lock: letting it go and taking it back costs
+// a few microseconds as soon as another thread wants it, more than painting so few pixels (24x24
+// on 4 threads ran at 0.56x the rate of one thread with the lock let go every call).
+constexpr double small_work_pixels = 16384.0;
+
+bool small_work(const kernels::draw::shape& bounds) {
+    double area = 0.0;
+    for (int p = 0; p < bounds.count; ++p) {
+        const kernels::draw::rounded_box& b = bounds.pieces[p].outer;
+        const double w = b.right - b.left, h = b.bottom - b.top;
+        if (w > 0.0 && h > 0.0) area += w * h;
+    }
+    return area < small_work_pixels;  // an infinite area lets the lock go
+}
+
 // `bounds`: a shape whose pieces bound what `draw` paints (the pixels a converted copy holds).
 template <typename Draw>
 PyObject* paint_with(PyObject* surface, const color_argument& color, const kernels::draw::shape& bounds,
@@ -52,7 +67,7 @@ PyObject* paint_with(PyObject* surface, const color_argument& color, const kerne
     if (something && paints) {
         held_pixels pixels;
         kernels::draw::pixel_target target{};
-        if (!pixels.acquire(surface, format, &target)) return nothing;
+        if (!pixels.acquire(surface, format, &target, !small_work(bounds))) return nothing;
         for (std::uint8_t& byte : target.colour) byte = 0;
         target.colour[format.red] = rgba.r;
         target.colour[format.green] = rgba.g;
