@@ -8,7 +8,8 @@ edges are anti-aliased, and the colour's alpha blends the paint onto the surface
 or without per-pixel alpha, subsurfaces and the display surface included); channels wider than 8
 bits (ARGB2101010) are refused. On 8- to 16-bit surfaces each pixel is blended in 8-bit channels
 as `Surface.get_at` reads it and stored as `Surface.map_rgb` stores the result (on a palette, the
-nearest entry). The interpreter lock is released while the pixels are written.
+nearest entry). The interpreter lock is released while the pixels of a shape of 16384 pixels or
+more are written.
 """
 
 from collections.abc import Sequence
