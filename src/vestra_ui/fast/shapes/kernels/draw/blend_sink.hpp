@@ -44,9 +44,6 @@ public:
     // Ends the painting: the pixels written.
     changed_box finish() noexcept;
 
-    // The pixels written so far.
-    changed_box changed() const noexcept { return changed_; }
-
 private:
     const pixel_target& target_;
     std::uint32_t alpha_;

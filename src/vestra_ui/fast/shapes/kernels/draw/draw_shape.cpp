@@ -23,10 +23,13 @@ bool finite_box(const rounded_box& b) noexcept {
     return ok;
 }
 
-// v rounded down (or up) to a pixel edge, within [lo, hi].
+// v rounded down (or up) to a pixel edge, within [lo, hi]; a NaN (never made from the finite
+// boxes and points checked before) is lo.
 std::int32_t edge_within(double v, bool up, std::int32_t lo, std::int32_t hi) noexcept {
     const double e = up ? std::ceil(v) : std::floor(v);
-    return static_cast<std::int32_t>(std::clamp(e, static_cast<double>(lo), static_cast<double>(hi)));
+    if (!(e > static_cast<double>(lo))) return lo;
+    if (!(e < static_cast<double>(hi))) return hi;
+    return static_cast<std::int32_t>(e);
 }
 
 // The rows whose every pixel sees only vertical edges of a piece: below its top corners' arcs

@@ -25,7 +25,9 @@ rounded_box box_of(double x, double y, double w, double h) noexcept {
     return {x, y, x + w, y + h, {0.0, 0.0, 0.0, 0.0}, {0.0, 0.0, 0.0, 0.0}};
 }
 
-// Fits `box`'s radii; true when they were scaled down.
+// Fits `box`'s radii as CSS fits them: a corner with a radius <= 0 on either axis is square, and
+// all radii are scaled by one factor, the smallest of side / (sum of the two radii along it) over
+// the four sides, when a side is too short for its two corners. True when they were scaled.
 bool fit(rounded_box* box) noexcept {
     for (int k = 0; k < 4; ++k) {
         if (!(box->rx[k] > 0.0) || !(box->ry[k] > 0.0)) box->rx[k] = box->ry[k] = 0.0;
@@ -42,8 +44,6 @@ bool fit(rounded_box* box) noexcept {
 }
 
 }  // namespace
-
-void fit_radii(rounded_box* box) noexcept { fit(box); }
 
 bool make_rect_shape(double x, double y, double w, double h, double width, const double rx[4],
                      const double ry[4], shape* out) noexcept {

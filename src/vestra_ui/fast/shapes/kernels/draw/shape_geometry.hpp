@@ -10,9 +10,9 @@ namespace vestra::kernels::draw {
 enum corner : int { top_left = 0, top_right = 1, bottom_left = 2, bottom_right = 3 };
 
 // A box whose corners are quarter-ellipses with radii (rx[k], ry[k]); a corner with either
-// radius 0 is square. After `fit_radii` the radii fit their sides, and the shape is the
-// intersection of the box and each corner's quarter-ellipse in that corner's zone (the rect of
-// its radii in its corner), which is convex whether zones overlap or not.
+// radius 0 is square. The make_*_shape functions fit the radii to their sides, as CSS fits them,
+// and the shape is then the intersection of the box and each corner's quarter-ellipse in that
+// corner's zone (the rect of its radii in its corner), convex whether zones overlap or not.
 struct rounded_box {
     double left, top, right, bottom;
     double rx[4], ry[4];  // indexed by `corner`
@@ -34,10 +34,6 @@ struct shape {
     int count;
 };
 
-// The radii of a box made to fit it, as CSS fits them: a corner with a radius <= 0 on either
-// axis is square, and all radii are scaled by one factor, the smallest of side / (sum of the two
-// radii along it) over the four sides, when a side is too short for its two corners.
-void fit_radii(rounded_box* box) noexcept;
 
 // pygame.draw.rect's shape: the rect (x, y, w, h), the outline width (0 fills) and the four
 // corners' radii on each axis after the default has been applied. An outline is the box less the
