@@ -1,8 +1,12 @@
 #include "call_arguments.hpp"
 
+#include "gradient_paint.hpp"
+
 #include "shell/owned_ref.hpp"
 #include "shell/python_compat.hpp"
+#include "values/pygame_types.hpp"
 #include "values/rect_value.hpp"
+#include "values/replaced_error.hpp"
 
 namespace vestra::shapes::drawing {
 
@@ -98,6 +102,9 @@ bool read_blend(PyObject* value, kernels::draw::blend_mode* out) {
 }
 
 bool read_color(PyObject* color, color_argument* out) {
+    out->gradient = as_gradient(color);
+    out->mapped = false;
+    if (out->gradient != nullptr) return true;
     out->mapped = PyLong_Check(color);
     if (!out->mapped) return values::parse_color(color, &out->channels);
     // A mapped int, as pygame.draw takes one, read in the surface's format once that is known.
@@ -115,6 +122,22 @@ bool read_color(PyObject* color, color_argument* out) {
 
 values::rgba8 resolve_color(const color_argument& color, const pixel_format& format) {
     return color.mapped ? unmap_color(format, color.word) : color.channels;
+}
+
+bool read_border_color(PyObject* value, color_argument* out) {
+    if (value == nullptr || value == Py_None) return true;
+    if (read_color(value, out)) return true;
+    // The colour's own message names `color`: the error is made again naming this argument,
+    // of the same type, the colour's error as its cause.
+    PyObject* const type = PyErr_ExceptionMatches(PyExc_TypeError) ? PyExc_TypeError : PyExc_ValueError;
+    values::replaced_error error;
+    owned_ref holder;
+    return error.replace(type, "border_color must be a colour or a gradient, got %s",
+                         values::type_name(value, holder));
+}
+
+const color_argument* bordered(PyObject* border_color, double width, const color_argument& border) {
+    return border_color != nullptr && border_color != Py_None && width > 0.0 ? &border : nullptr;
 }
 
 }  // namespace vestra::shapes::drawing

@@ -38,17 +38,27 @@ bool read_pair(PyObject* value, const char* name, double* x, double* y);
 // ValueError naming it otherwise.
 bool read_blend(PyObject* value, kernels::draw::blend_mode* out);
 
+struct gradient_object;  // gradient_paint.hpp
+
 // A colour as given: channels, or an int mapped in the surface's format, which only the format
-// can read.
+// can read; or a gradient (borrowed from the call's arguments, immutable).
 struct color_argument {
     values::rgba8 channels;
     bool mapped;
     std::uint32_t word;
+    const gradient_object* gradient;
 };
 
 bool read_color(PyObject* color, color_argument* out);
 
 values::rgba8 resolve_color(const color_argument& color, const pixel_format& format);
+
+// `border_color`: left out or None, or a colour or gradient as `color` takes.
+bool read_border_color(PyObject* value, color_argument* out);
+
+// The border to paint: `border` where border_color was given and the width draws one (> 0),
+// else null (the shape is filled, or outlined in `color` as before).
+const color_argument* bordered(PyObject* border_color, double width, const color_argument& border);
 
 // The first arguments of the functions that draw in a rect: the surface (checked), the colour,
 // the rect and the width (`fallback` where left out).

@@ -1,5 +1,6 @@
 // The `vestra_ui.fast.shapes.draw` extension module: `rect`, `circle`, `ellipse`, `arc`, `line`,
-// `aaline`, `lines`, `aalines` and `polygon`, in the manner of pygame.draw. Its state is
+// `aaline`, `lines`, `aalines` and `polygon`, in the manner of pygame.draw, and the gradient
+// paints they take in place of a colour. Its state is
 // process-wide (cached pygame types and names), so it admits one interpreter per process.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 #include "ellipse_call.hpp"
+#include "gradient_paint.hpp"
 #include "line_call.hpp"
 #include "rect_call.hpp"
 #include "shell/python_compat.hpp"
@@ -50,8 +52,11 @@ PyMethodDef methods[] = {
 
 #undef VESTRA_DRAW_FUNCTION
 
+int add_types(PyObject* module) { return add_gradient_types(module) ? 0 : -1; }
+
 PyModuleDef_Slot slots[] = {
     {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},
+    {Py_mod_exec, reinterpret_cast<void*>(add_types)},
     {0, nullptr},
 };
 

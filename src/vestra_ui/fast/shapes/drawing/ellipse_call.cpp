@@ -13,25 +13,26 @@
 namespace vestra::shapes::drawing {
 
 const char draw_ellipse_doc[] =
-    "ellipse(surface, color, rect, width=0, *, blend='over')\n"
+    "ellipse(surface, color, rect, width=0, *, blend='over', border_color=None)\n"
     "--\n\n"
     "Draw an anti-aliased ellipse inscribed in rect straight onto surface, blended with the "
     "colour's alpha.\n\n"
     "The arguments are those of pygame.draw.ellipse; rect and width may be fractional. width 0 "
     "fills; a width > 0 draws the ellipse less the one inscribed in rect inset by width. "
     "Returns the Rect of the changed pixels, clipped, or Rect(rect.x, rect.y, 0, 0) when "
-    "nothing is drawn. blend is as draw.rect's.";
+    "nothing is drawn. blend, border_color and gradient colours are as draw.rect's.";
 
 const char draw_circle_doc[] =
     "circle(surface, color, center, radius, width=0, draw_top_right=None, draw_top_left=None, "
-    "draw_bottom_left=None, draw_bottom_right=None, *, blend='over')\n"
+    "draw_bottom_left=None, draw_bottom_right=None, *, blend='over', border_color=None)\n"
     "--\n\n"
     "Draw an anti-aliased circle straight onto surface, blended with the colour's alpha.\n\n"
     "The arguments are those of pygame.draw.circle; center, radius and width may be "
     "fractional, and the disc covers [cx - radius, cx + radius] on each axis. width 0 (or "
     "radius or more) fills; a width > 0 draws a ring. When any draw_* flag is true only those "
     "quarters are drawn. Returns the Rect of the changed pixels, clipped, or "
-    "Rect(center, (0, 0)) when nothing is drawn. blend is as draw.rect's.";
+    "Rect(center, (0, 0)) when nothing is drawn. blend, border_color and gradient colours are "
+    "as draw.rect's.";
 
 const char draw_arc_doc[] =
     "arc(surface, color, rect, start_angle, stop_angle, width=1, *, blend='over')\n"
@@ -48,33 +49,34 @@ namespace {
 constexpr const char* arc_names[] = {"surface", "color", "rect", "start_angle", "stop_angle", "width", "blend"};
 constexpr signature arc_signature{"arc", arc_names, 7, 5, 6};
 
-constexpr const char* ellipse_names[] = {"surface", "color", "rect", "width", "blend"};
-constexpr signature ellipse_signature{"ellipse", ellipse_names, 5, 3, 4};
+constexpr const char* ellipse_names[] = {"surface", "color", "rect", "width", "blend", "border_color"};
+constexpr signature ellipse_signature{"ellipse", ellipse_names, 6, 3, 4};
 
 constexpr const char* circle_names[] = {"surface",        "color",         "center",
                                         "radius",         "width",         "draw_top_right",
                                         "draw_top_left",  "draw_bottom_left", "draw_bottom_right",
-                                        "blend"};
-constexpr signature circle_signature{"circle", circle_names, 10, 4, 9};
+                                        "blend",          "border_color"};
+constexpr signature circle_signature{"circle", circle_names, 11, 4, 9};
 
 }  // namespace
 
 PyObject* draw_ellipse_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    PyObject* v[5];
+    PyObject* v[6];
     if (!bind(ellipse_signature, args, nargs, kwnames, v)) return nullptr;
     color_argument color{};
     values::rect_f rect{};
     double width = 0.0;
     if (!read_surface_color_rect_width(v, 0.0, &color, &rect, &width)) return nullptr;
     kernels::draw::blend_mode mode{};
-    if (!read_blend(v[4], &mode)) return nullptr;
+    color_argument border{};
+    if (!read_blend(v[4], &mode) || !read_border_color(v[5], &border)) return nullptr;
     kernels::draw::shape shape{};
     const bool drawn = kernels::draw::make_ellipse_shape(rect.x, rect.y, rect.w, rect.h, width, &shape);
-    return paint_shape(v[0], color, drawn ? &shape : nullptr, rect.x, rect.y, mode);
+    return paint_shape(v[0], color, drawn ? &shape : nullptr, rect.x, rect.y, mode, bordered(v[5], width, border));
 }
 
 PyObject* draw_circle_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    PyObject* v[10];
+    PyObject* v[11];
     if (!bind(circle_signature, args, nargs, kwnames, v)) return nullptr;
     if (!check_surface(v[0])) return nullptr;
     color_argument color{};
@@ -101,10 +103,11 @@ PyObject* draw_circle_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
         if (on) quadrants |= 1u << k;
     }
     kernels::draw::blend_mode mode{};
-    if (!read_blend(v[9], &mode)) return nullptr;
+    color_argument border{};
+    if (!read_blend(v[9], &mode) || !read_border_color(v[10], &border)) return nullptr;
     kernels::draw::shape shape{};
     const bool drawn = kernels::draw::make_circle_shape(cx, cy, radius, width, quadrants, &shape);
-    return paint_shape(v[0], color, drawn ? &shape : nullptr, cx, cy, mode);
+    return paint_shape(v[0], color, drawn ? &shape : nullptr, cx, cy, mode, bordered(v[10], width, border));
 }
 
 PyObject* draw_arc_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

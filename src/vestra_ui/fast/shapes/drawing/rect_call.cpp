@@ -10,7 +10,7 @@ namespace vestra::shapes::drawing {
 const char draw_rect_doc[] =
     "rect(surface, color, rect, width=0, border_radius=0, border_top_left_radius=-1, "
     "border_top_right_radius=-1, border_bottom_left_radius=-1, border_bottom_right_radius=-1, "
-    "*, blend='over')\n"
+    "*, blend='over', border_color=None)\n"
     "--\n\n"
     "Draw an anti-aliased rectangle, rounded if radii are given, straight onto surface, "
     "blended with the colour's alpha.\n\n"
@@ -18,7 +18,10 @@ const char draw_rect_doc[] =
     "and are drawn at their exact place, each pixel covered by its exact area. A radius may also "
     "be a pair (horizontal, vertical) for an elliptical corner. blend is 'over' (source-over), "
     "'copy' (every channel and alpha move to the colour's by the coverage: a transparent colour "
-    "clears) or 'premultiplied' (pixels and colour premultiplied). Returns the Rect of the changed "
+    "clears) or 'premultiplied' (pixels and colour premultiplied). color may also be a "
+    "LinearGradient or RadialGradient. With border_color and a width > 0, color fills the whole "
+    "shape and a border of width inside its edge is painted in border_color, both in one pass "
+    "(no halo, no seam). Returns the Rect of the changed "
     "pixels, clipped, or Rect(rect.x, rect.y, 0, 0) when nothing is drawn.";
 
 namespace {
@@ -32,8 +35,9 @@ constexpr const char* parameter_names[] = {"surface",
                                            "border_top_right_radius",
                                            "border_bottom_left_radius",
                                            "border_bottom_right_radius",
-                                           "blend"};
-constexpr signature rect_signature{"rect", parameter_names, 10, 3, 9};
+                                           "blend",
+                                           "border_color"};
+constexpr signature rect_signature{"rect", parameter_names, 11, 3, 9};
 
 // A corner radius: a number, or a pair (horizontal, vertical). *given is false where the
 // argument is missing or a number below 0, which pygame reads as "take border_radius".
@@ -55,7 +59,7 @@ bool read_radius(PyObject* value, const char* name, bool* given, double* rx, dou
 }  // namespace
 
 PyObject* draw_rect_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    PyObject* v[10];
+    PyObject* v[11];
     if (!bind(rect_signature, args, nargs, kwnames, v)) return nullptr;
     color_argument color{};
     values::rect_f rect{};
@@ -75,10 +79,12 @@ PyObject* draw_rect_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
         }
     }
     kernels::draw::blend_mode mode{};
-    if (!read_blend(v[9], &mode)) return nullptr;
+    color_argument border{};
+    if (!read_blend(v[9], &mode) || !read_border_color(v[10], &border)) return nullptr;
     kernels::draw::shape shape{};
     const bool drawn = kernels::draw::make_rect_shape(rect.x, rect.y, rect.w, rect.h, width, rx, ry, &shape);
-    return paint_shape(v[0], color, drawn ? &shape : nullptr, rect.x, rect.y, mode);
+    return paint_shape(v[0], color, drawn ? &shape : nullptr, rect.x, rect.y, mode,
+                       bordered(v[10], width, border));
 }
 
 }  // namespace vestra::shapes::drawing

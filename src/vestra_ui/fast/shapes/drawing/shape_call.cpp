@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "gradient_paint.hpp"
 #include "held_pixels.hpp"
 #include "kernels/draw/draw_shape.hpp"
 #include "shell/interpreter_lock.hpp"
@@ -51,37 +52,73 @@ bool small_work(const kernels::draw::shape& bounds) {
     return area < small_work_pixels;  // an infinite area lets the lock go
 }
 
+// A colour or gradient argument as the kernels paint it, in the surface's format.
+struct resolved_paint {
+    kernels::draw::paint paint{};
+    std::vector<kernels::draw::gradient_stop> stops;
+};
+
+void resolve_paint(const color_argument& color, const pixel_format& format, kernels::draw::blend_mode mode,
+                   resolved_paint* out) {
+    const bool premultiplied = mode == kernels::draw::blend_mode::premultiplied;
+    if (color.gradient != nullptr) {
+        out->paint = resolve_gradient(*color.gradient, format, premultiplied, out->stops);
+        return;
+    }
+    const values::rgba8 rgba = resolve_color(color, format);
+    kernels::draw::paint& p = out->paint;
+    p.kind = kernels::draw::paint_kind::solid;
+    for (std::uint8_t& byte : p.bytes) byte = 0;
+    p.bytes[format.red] = rgba.r;
+    p.bytes[format.green] = rgba.g;
+    p.bytes[format.blue] = rgba.b;
+    if (format.alpha >= 0) p.bytes[format.alpha] = 255;
+    p.alpha = rgba.a;
+    const double alpha = rgba.a / 255.0;
+    const double scale = premultiplied ? 1.0 / 255.0 : alpha / 255.0;
+    p.solid = {{0.0, 0.0, 0.0, 0.0}, alpha};
+    p.solid.channel[format.red] = rgba.r * scale;
+    p.solid.channel[format.green] = rgba.g * scale;
+    p.solid.channel[format.blue] = rgba.b * scale;
+}
+
+// Whether painting in `p` can change a pixel: a transparent colour paints nothing over the
+// pixels; copied, it clears them.
+bool paints(const kernels::draw::paint& p, kernels::draw::blend_mode mode) {
+    using kernels::draw::blend_mode;
+    if (p.kind != kernels::draw::paint_kind::solid) return true;
+    const double channels = p.solid.channel[0] + p.solid.channel[1] + p.solid.channel[2] + p.solid.channel[3];
+    return p.alpha != 0 || mode == blend_mode::copy || (mode == blend_mode::premultiplied && channels > 0.0);
+}
+
 // `bounds`: a shape whose pieces bound what `draw` paints (the pixels a converted copy holds).
+// `border` (or null): the border's paint, for `draw` to paint over the shape's ring.
 template <typename Draw>
-PyObject* paint_with(PyObject* surface, const color_argument& color, const kernels::draw::shape& bounds,
-                     bool something, double at_x, double at_y, kernels::draw::blend_mode mode,
-                     Draw&& draw) {
+PyObject* paint_with(PyObject* surface, const color_argument& color, const color_argument* border,
+                     const kernels::draw::shape& bounds, bool something, double at_x, double at_y,
+                     kernels::draw::blend_mode mode, Draw&& draw) {
     PyObject* const nothing = nullptr;
     pixel_format format{};
     if (!read_pixel_format(surface, &format)) return nothing;
-    const values::rgba8 rgba = resolve_color(color, format);
+    resolved_paint fill, edge;
+    resolve_paint(color, format, mode, &fill);
+    if (border != nullptr) resolve_paint(*border, format, mode, &edge);
     kernels::draw::draw_result result{{0, 0, 0, 0}, false};
-    // A transparent colour paints nothing over the pixels; copied, it clears them.
-    const bool paints = rgba.a != 0 || mode == kernels::draw::blend_mode::copy ||
-                        (mode == kernels::draw::blend_mode::premultiplied && (rgba.r | rgba.g | rgba.b) != 0);
-    if (something && paints) {
+    if (something && (paints(fill.paint, mode) || (border != nullptr && paints(edge.paint, mode)))) {
         held_pixels pixels;
         kernels::draw::pixel_target target{};
         if (!pixels.acquire(surface, format, &target, !small_work(bounds))) return nothing;
-        for (std::uint8_t& byte : target.colour) byte = 0;
-        target.colour[format.red] = rgba.r;
-        target.colour[format.green] = rgba.g;
-        target.colour[format.blue] = rgba.b;
-        if (format.alpha >= 0) target.colour[format.alpha] = 255;
+        for (int b = 0; b < 4; ++b) target.colour[b] = fill.paint.bytes[b];
         // A surface whose channels are not whole bytes is painted in a 32-bit copy.
         converted_pixels copy;
         if (format.converted && !copy.allocate(bounds, target, format.packed)) return nothing;
         const kernels::draw::pixel_target& painted = format.converted ? copy.target() : target;
+        const kernels::draw::paint* const edge_paint = border != nullptr ? &edge.paint : nullptr;
         // The kernel touches only the pixel memory and numbers: painted without the lock where
         // the memory is kept alive meanwhile (held_pixels.hpp).
         pixels.paint([&]() noexcept {
             copy.read();
-            result = draw(painted, rgba.a);
+            result = draw(painted, fill.paint, edge_paint);
             copy.write(result.changed);
         });
         if (result.out_of_memory) return PyErr_NoMemory();
@@ -95,11 +132,13 @@ PyObject* paint_with(PyObject* surface, const color_argument& color, const kerne
 
 PyObject* paint_shape(PyObject* surface, const color_argument& color,
                       const kernels::draw::shape* shape, double at_x, double at_y,
-                      kernels::draw::blend_mode mode) {
+                      kernels::draw::blend_mode mode, const color_argument* border) {
     const kernels::draw::shape none{};
-    return paint_with(surface, color, shape != nullptr ? *shape : none, shape != nullptr, at_x, at_y, mode,
-                      [&](const kernels::draw::pixel_target& target, std::uint8_t alpha) noexcept {
-                          return kernels::draw::draw_shape(*shape, target, alpha, mode);
+    return paint_with(surface, color, border, shape != nullptr ? *shape : none, shape != nullptr, at_x, at_y,
+                      mode,
+                      [&](const kernels::draw::pixel_target& target, const kernels::draw::paint& fill,
+                          const kernels::draw::paint* edge) noexcept {
+                          return kernels::draw::draw_painted_shape(*shape, target, fill, edge, mode);
                       });
 }
 
@@ -120,10 +159,11 @@ PyObject* paint_polygons(PyObject* surface, const color_argument& color,
         }
         bounds.count = 1;
     }
-    return paint_with(surface, color, bounds, !ends.empty(), at_x, at_y, mode,
-                      [&](const kernels::draw::pixel_target& target, std::uint8_t alpha) noexcept {
-                          return kernels::draw::draw_polygons(points.data(), ends.data(), ends.size(),
-                                                              target, alpha, mode);
+    return paint_with(surface, color, nullptr, bounds, !ends.empty(), at_x, at_y, mode,
+                      [&](const kernels::draw::pixel_target& target, const kernels::draw::paint& fill,
+                          const kernels::draw::paint*) noexcept {
+                          return kernels::draw::draw_painted_polygons(points.data(), ends.data(), ends.size(),
+                                                                      target, fill, mode);
                       });
 }
 

@@ -15,12 +15,13 @@
 
 namespace vestra::shapes::drawing {
 
-// Paints `shape` (null: nothing to draw) onto `surface` in `color`. Returns a new pygame.Rect of
-// the changed pixels, or Rect(at_x, at_y, 0, 0) (truncated) when none changed; null with an
-// exception set, in which case not one pixel has been written.
+// Paints `shape` (null: nothing to draw) onto `surface` in `color` (a colour or a gradient), and
+// with a `border` each piece's ring in it, in one pass (draw_painted_shape). Returns a new
+// pygame.Rect of the changed pixels, or Rect(at_x, at_y, 0, 0) (truncated) when none changed;
+// null with an exception set, in which case not one pixel has been written.
 PyObject* paint_shape(PyObject* surface, const color_argument& color,
                       const kernels::draw::shape* shape, double at_x, double at_y,
-                      kernels::draw::blend_mode mode);
+                      kernels::draw::blend_mode mode, const color_argument* border = nullptr);
 
 // The same for polygons, painted by the non-zero rule (see kernels/draw/draw_shape.hpp).
 PyObject* paint_polygons(PyObject* surface, const color_argument& color,

@@ -162,14 +162,20 @@ void coverage_cells::prepare() {
     }
 }
 
-void coverage_cells::emit(coverage_sink& sink) noexcept {
+void coverage_cells::emit(coverage_sink& sink, std::int32_t y_from, std::int32_t y_to) noexcept {
     if (cells_.empty()) return;
     const std::size_t height = static_cast<std::size_t>(y1_ - y0_);
+    // Rows of the window from y_from to y_to (in 64 bits: the defaults are the int32 range).
+    auto row_of = [&](std::int32_t y) {
+        const std::int64_t r = std::int64_t{y} - y0_;
+        return r <= 0 ? std::size_t{0} : std::min(height, static_cast<std::size_t>(r));
+    };
+    const std::size_t r0 = row_of(y_from), r1 = row_of(y_to);
     const std::vector<std::size_t>& start = scratch_.starts;
     std::vector<cell>& sorted = scratch_.sorted;
     std::vector<std::uint8_t>& bytes = scratch_.bytes;
     std::vector<coverage_run>& runs = scratch_.runs;
-    for (std::size_t r = 0; r < height; ++r) {
+    for (std::size_t r = r0; r < r1; ++r) {
         cell* first = sorted.data() + start[r];
         cell* last = sorted.data() + start[r + 1];
         if (first == last) continue;

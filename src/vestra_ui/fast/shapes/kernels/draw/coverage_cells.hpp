@@ -8,6 +8,7 @@
 // holes run the other way round and overlapping parts clamp at full.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -44,9 +45,9 @@ public:
     // Sorts the cells into rows and makes every allocation that `emit` needs.
     void prepare();
 
-    // After `prepare`: hands each row that holds any coverage to `sink`, top to bottom,
-    // allocating nothing.
-    void emit(coverage_sink& sink) noexcept;
+    // After `prepare`: hands each row of [y_from, y_to) that holds any coverage to `sink`, top
+    // to bottom, allocating nothing. A row's runs stay valid until the next call.
+    void emit(coverage_sink& sink, std::int32_t y_from = INT32_MIN, std::int32_t y_to = INT32_MAX) noexcept;
 
 private:
     using cell = coverage_cell;

@@ -10,6 +10,7 @@
 #include "blend_sink.hpp"
 #include "box_polygon.hpp"
 #include "coverage_cells.hpp"
+#include "paint_sink.hpp"
 #include "row_sinks.hpp"
 
 namespace vestra::kernels::draw {
@@ -58,8 +59,9 @@ bool mirrors(const shape_piece& p, std::int32_t sum, bool columns) noexcept {
 
 // What a thread keeps between calls (see coverage_scratch); released when it has grown large.
 struct draw_scratch {
-    coverage_scratch coverage[3];
+    coverage_scratch coverage[6];  // three parts of rows; a border's inner shape has three more
     blend_scratch blend;
+    paint_scratch paints;
     run_buffers mirrored;
     std::vector<point> points, hole;
     std::vector<std::size_t> ends;  // polygon k is points[ends[k - 1], ends[k])
@@ -68,6 +70,7 @@ struct draw_scratch {
         constexpr std::size_t kept = std::size_t{8} << 20;
         std::size_t held = (points.capacity() + hole.capacity()) * sizeof(point) +
                            blend.alphas.capacity() + mirrored.bytes.capacity() +
+                           paints.fill.alphas.capacity() + paints.border.alphas.capacity() +
                            (blend.prepared.capacity() + mirrored.runs.capacity()) * sizeof(coverage_run);
         for (const coverage_scratch& c : coverage) {
             held += (c.cells.capacity() + c.sorted.capacity()) * sizeof(coverage_cell) +
@@ -77,10 +80,12 @@ struct draw_scratch {
     }
 };
 
-changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, bool premultiplied,
-                  draw_scratch& scratch) {
+// `gradient` (or null): the paint in place of the target's colour, composited in `mode`.
+changed_box paint_pieces(const shape& s, const pixel_target& t, std::uint8_t alpha, bool premultiplied,
+                         draw_scratch& scratch, const paint* gradient = nullptr,
+                         blend_mode mode = blend_mode::over) {
     const changed_box none{0, 0, 0, 0};
-    if ((alpha == 0 && !premultiplied) || s.count == 0) return none;
+    if ((alpha == 0 && !premultiplied && gradient == nullptr) || s.count == 0) return none;
     for (int p = 0; p < s.count; ++p) {
         if (!finite_box(s.pieces[p].outer) || (s.pieces[p].has_hole && !finite_box(s.pieces[p].hole))) {
             return none;
@@ -167,14 +172,21 @@ changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, boo
         }
         cells[k]->prepare();
     }
-    blend_sink sink(t, alpha, paths::chosen(), x1 - x0, scratch.blend, premultiplied);
-    // A shape larger than the last-level cache would only push its own pixels out of it.
-    const auto window_bytes = static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(y1 - y0) *
-                              static_cast<std::size_t>(t.bytes_per_pixel);
-    if (window_bytes > rows::last_level_cache_bytes()) sink.stream_full_runs();
-    repeated_rows band_rows(sink, b0, b1);
-    mirrored_rows mirrored(sink, sum_y);
-    coverage_sink* rows[3] = {mirror_y ? static_cast<coverage_sink*>(&mirrored) : &sink, &band_rows, &sink};
+    std::optional<blend_sink> colour;
+    std::optional<paint_sink> painted;
+    coverage_sink* sink = nullptr;
+    if (gradient != nullptr) {
+        sink = &painted.emplace(t, *gradient, nullptr, mode, paths::chosen(), x1 - x0, scratch.paints);
+    } else {
+        sink = &colour.emplace(t, alpha, paths::chosen(), x1 - x0, scratch.blend, premultiplied);
+        // A shape larger than the last-level cache would only push its own pixels out of it.
+        const auto window_bytes = static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(y1 - y0) *
+                                  static_cast<std::size_t>(t.bytes_per_pixel);
+        if (window_bytes > rows::last_level_cache_bytes()) colour->stream_full_runs();
+    }
+    repeated_rows band_rows(*sink, b0, b1);
+    mirrored_rows mirrored(*sink, sum_y);
+    coverage_sink* rows[3] = {mirror_y ? static_cast<coverage_sink*>(&mirrored) : sink, &band_rows, sink};
     std::optional<mirrored_columns> columns[3];
     for (int k = 0; k < 3; ++k) {
         if (!cells[k]) continue;
@@ -186,15 +198,18 @@ changed_box paint(const shape& s, const pixel_target& t, std::uint8_t alpha, boo
     for (int k = 0; k < 3; ++k) {
         if (cells[k]) cells[k]->emit(*rows[k]);
     }
-    return sink.finish();
+    return colour ? colour->finish() : painted->finish();
 }
 
 // Polygons as they are: the window is their bounds within the clip rectangle, every row computed.
 changed_box paint_polygons(const point* points, const std::size_t* ends, std::size_t count,
                            const pixel_target& t, std::uint8_t alpha, bool premultiplied,
-                           draw_scratch& scratch) {
+                           draw_scratch& scratch, const paint* gradient = nullptr,
+                           blend_mode mode = blend_mode::over) {
     const changed_box none{0, 0, 0, 0};
-    if ((alpha == 0 && !premultiplied) || count == 0 || ends[count - 1] == 0) return none;
+    if ((alpha == 0 && !premultiplied && gradient == nullptr) || count == 0 || ends[count - 1] == 0) {
+        return none;
+    }
     double left = points[0].x, right = points[0].x, top = points[0].y, bottom = points[0].y;
     for (std::size_t i = 0; i < ends[count - 1]; ++i) {
         if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return none;
@@ -215,8 +230,112 @@ changed_box paint_polygons(const point* points, const std::size_t* ends, std::si
         from = ends[p];
     }
     cells.prepare();
+    if (gradient != nullptr) {
+        paint_sink sink(t, *gradient, nullptr, mode, paths::chosen(), x1 - x0, scratch.paints);
+        cells.emit(sink);
+        return sink.finish();
+    }
     blend_sink sink(t, alpha, paths::chosen(), x1 - x0, scratch.blend, premultiplied);
     cells.emit(sink);
+    return sink.finish();
+}
+
+// The last row a cells object handed on (its runs valid until it hands on another).
+struct last_row final : coverage_sink {
+    const coverage_run* runs = nullptr;
+    std::int32_t count = 0;
+    void row(std::int32_t, const coverage_run* r, std::int32_t n) noexcept override {
+        runs = r;
+        count = n;
+    }
+};
+
+// A shape with a border: each piece (its hole left out) is the outer shape, the holes the inner
+// one. Both are rasterised over the same window, row by row in step, and each row's two
+// coverages are composited together; the rows between the corners are computed once.
+changed_box paint_layers(const shape& s, const pixel_target& t, const paint& fill, const paint& border,
+                         blend_mode mode, draw_scratch& scratch) {
+    const changed_box none{0, 0, 0, 0};
+    if (s.count == 0) return none;
+    double left = s.pieces[0].outer.left, top = s.pieces[0].outer.top;
+    double right = s.pieces[0].outer.right, bottom = s.pieces[0].outer.bottom;
+    for (int p = 0; p < s.count; ++p) {
+        const rounded_box& b = s.pieces[p].outer;
+        if (!finite_box(b) || (s.pieces[p].has_hole && !finite_box(s.pieces[p].hole))) return none;
+        left = std::min(left, b.left);
+        top = std::min(top, b.top);
+        right = std::max(right, b.right);
+        bottom = std::max(bottom, b.bottom);
+    }
+    const std::int32_t x0 = edge_within(left, false, t.clip_x0, t.clip_x1);
+    const std::int32_t x1 = edge_within(right, true, t.clip_x0, t.clip_x1);
+    const std::int32_t y0 = edge_within(top, false, t.clip_y0, t.clip_y1);
+    const std::int32_t y1 = edge_within(bottom, true, t.clip_y0, t.clip_y1);
+    if (x0 >= x1 || y0 >= y1) return none;
+    std::int32_t b0 = y1, b1 = y1;
+    if (s.count == 1) {
+        row_band band = straight_rows(s.pieces[0].outer);
+        if (s.pieces[0].has_hole) {
+            const row_band inner = straight_rows(s.pieces[0].hole);
+            band = {std::max(band.top, inner.top), std::min(band.bottom, inner.bottom)};
+        }
+        b0 = edge_within(band.top, true, y0, y1);
+        b1 = std::max(b0, edge_within(band.bottom, false, y0, y1));
+        if (b1 - b0 < 2) b0 = b1 = y1;
+    }
+    const window near{x0 - 1.0, y0 - 1.0, x1 + 1.0, y1 + 1.0};
+    std::vector<point>& outer = scratch.points;
+    std::vector<point>& inner = scratch.hole;
+    std::vector<std::size_t>& ends = scratch.ends;  // the outer polygons', then the inner ones'
+    outer.clear();
+    inner.clear();
+    ends.clear();
+    std::vector<std::size_t> inner_ends;
+    std::vector<point> hole;
+    for (int p = 0; p < s.count; ++p) {
+        const shape_piece& piece = s.pieces[p];
+        const std::size_t outer_at = outer.size();
+        box_polygon(piece.outer, near, outer);
+        ends.push_back(outer.size());
+        if (!piece.has_hole) continue;
+        hole.clear();
+        box_polygon(piece.hole, near, hole);
+        if (!piece.hole_inside) {
+            intersect_convex(hole, std::vector<point>(outer.begin() + static_cast<std::ptrdiff_t>(outer_at), outer.end()));
+        }
+        inner.insert(inner.end(), hole.begin(), hole.end());
+        inner_ends.push_back(inner.size());
+    }
+    const std::int32_t parts[3] = {y0, b0, b1};
+    const std::int32_t part_end[3] = {b0, std::min(b0 + 1, b1), y1};
+    std::optional<coverage_cells> outer_cells[3], inner_cells[3];
+    auto rasterise = [&](std::optional<coverage_cells>& cells, int k, coverage_scratch& memory,
+                         const std::vector<point>& points, const std::vector<std::size_t>& polygon_ends) {
+        if (polygon_ends.empty()) return;
+        cells.emplace(x0, parts[k], x1, part_end[k], memory);
+        std::size_t from = 0;
+        for (const std::size_t end : polygon_ends) {
+            cells->add_polygon(points.data() + from, end - from);
+            from = end;
+        }
+        cells->prepare();
+    };
+    for (int k = 0; k < 3; ++k) {
+        if (parts[k] >= part_end[k]) continue;
+        rasterise(outer_cells[k], k, scratch.coverage[k], outer, ends);
+        rasterise(inner_cells[k], k, scratch.coverage[3 + k], inner, inner_ends);
+    }
+    paint_sink sink(t, fill, &border, mode, paths::chosen(), x1 - x0, scratch.paints);
+    for (int k = 0; k < 3; ++k) {
+        if (!outer_cells[k]) continue;
+        for (std::int32_t y = parts[k]; y < part_end[k]; ++y) {
+            last_row o, i;
+            outer_cells[k]->emit(o, y, y + 1);
+            if (inner_cells[k]) inner_cells[k]->emit(i, y, y + 1);
+            if (o.count == 0 && i.count == 0) continue;
+            sink.layers(y, k == 1 ? b1 : y + 1, o.runs, o.count, i.runs, i.count);
+        }
+    }
     return sink.finish();
 }
 
@@ -243,10 +362,10 @@ mode_target for_mode(const pixel_target& target, std::uint8_t alpha, blend_mode 
 // Runs `paint` on the thread's scratch; a failed allocation has written nothing, since every
 // allocation is made before the first pixel is written.
 template <typename Paint>
-draw_result with_scratch(Paint&& paint) noexcept {
+draw_result with_scratch(Paint&& painter) noexcept {
     thread_local draw_scratch scratch;
     try {
-        const changed_box changed = paint(scratch);
+        const changed_box changed = painter(scratch);
         scratch.trim();
         return {changed, false};
     } catch (const std::bad_alloc&) {
@@ -261,7 +380,7 @@ draw_result draw_shape(const shape& s, const pixel_target& target, std::uint8_t 
                        blend_mode mode) noexcept {
     const mode_target m = for_mode(target, alpha, mode);
     return with_scratch([&](draw_scratch& scratch) {
-        return paint(s, m.target, m.alpha, m.premultiplied, scratch);
+        return paint_pieces(s, m.target, m.alpha, m.premultiplied, scratch);
     });
 }
 
@@ -270,6 +389,41 @@ draw_result draw_polygons(const point* points, const std::size_t* ends, std::siz
     const mode_target m = for_mode(target, alpha, mode);
     return with_scratch([&](draw_scratch& scratch) {
         return paint_polygons(points, ends, count, m.target, m.alpha, m.premultiplied, scratch);
+    });
+}
+
+namespace {
+
+// A solid paint's bytes and alpha in the target's colour, for the one-colour path.
+pixel_target with_colour(const pixel_target& target, const paint& p) noexcept {
+    pixel_target t = target;
+    for (int b = 0; b < 4; ++b) t.colour[b] = p.bytes[b];
+    return t;
+}
+
+}  // namespace
+
+draw_result draw_painted_shape(const shape& s, const pixel_target& target, const paint& fill,
+                               const paint* border, blend_mode mode) noexcept {
+    if (border != nullptr) {
+        return with_scratch([&](draw_scratch& scratch) {
+            return paint_layers(s, target, fill, *border, mode, scratch);
+        });
+    }
+    if (fill.kind == paint_kind::solid) return draw_shape(s, with_colour(target, fill), fill.alpha, mode);
+    return with_scratch([&](draw_scratch& scratch) {
+        return paint_pieces(s, target, 255, mode == blend_mode::premultiplied, scratch, &fill, mode);
+    });
+}
+
+draw_result draw_painted_polygons(const point* points, const std::size_t* ends, std::size_t count,
+                                  const pixel_target& target, const paint& fill, blend_mode mode) noexcept {
+    if (fill.kind == paint_kind::solid) {
+        return draw_polygons(points, ends, count, with_colour(target, fill), fill.alpha, mode);
+    }
+    return with_scratch([&](draw_scratch& scratch) {
+        return paint_polygons(points, ends, count, target, 255, mode == blend_mode::premultiplied, scratch,
+                              &fill, mode);
     });
 }
 

@@ -5,17 +5,11 @@
 #include <cstdint>
 
 #include "box_polygon.hpp"
+#include "paint.hpp"
 #include "pixel_target.hpp"
 #include "shape_geometry.hpp"
 
 namespace vestra::kernels::draw {
-
-// How the paint meets the pixels. `over`: source-over at the colour's alpha times the coverage,
-// as blend_pixels.hpp states it. `copy`: every byte, alpha included, moves from the pixel's value
-// to the colour's by the coverage, so a covered pixel becomes the colour exactly (a transparent
-// colour clears it). `premultiplied`: pixels and colour are premultiplied, and each byte becomes
-// S c + d (1 - A c): (S c8 + d (255 - k) + 127) div 255 with k = (A c8 + 127) div 255, at most 255.
-enum class blend_mode { over, copy, premultiplied };
 
 struct draw_result {
     changed_box changed;
@@ -37,5 +31,20 @@ namespace vestra::kernels::draw {
 draw_result draw_polygons(const point* points, const std::size_t* ends, std::size_t count,
                           const pixel_target& target, std::uint8_t alpha,
                           blend_mode mode = blend_mode::over) noexcept;
+
+}  // namespace vestra::kernels::draw
+
+namespace vestra::kernels::draw {
+
+// `s` painted in `fill` (a solid paint's bytes and alpha stand for the target's colour), and,
+// with a `border`, each piece's ring (the piece less its hole) in the border and its hole in the
+// fill, every pixel blended once with both (composite_pixel in paint.hpp); a piece without a
+// hole is all border.
+draw_result draw_painted_shape(const shape& s, const pixel_target& target, const paint& fill,
+                               const paint* border, blend_mode mode) noexcept;
+
+// Polygons as draw_polygons paints them, in `fill`.
+draw_result draw_painted_polygons(const point* points, const std::size_t* ends, std::size_t count,
+                                  const pixel_target& target, const paint& fill, blend_mode mode) noexcept;
 
 }  // namespace vestra::kernels::draw
