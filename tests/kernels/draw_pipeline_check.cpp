@@ -150,11 +150,62 @@ bool inside_clip(const surface_case& s, std::size_t at) {
     return row >= t.clip_y0 && row < t.clip_y1 && col >= t.clip_x0 && col < t.clip_x1;
 }
 
+// How a case paints: the target's colour alone, or paints (a border, gradients) in a blend mode.
+struct paint_case {
+    int kind;  // 0 the colour; 1 a colour and a border; 2 a gradient; 3 a colour and a gradient border
+    draw::blend_mode mode;
+    draw::paint fill, border;
+    std::vector<draw::gradient_stop> stops;
+};
+
+draw::paint random_solid(random_numbers& rng, const surface_case& s) {
+    draw::paint p{};
+    p.kind = draw::paint_kind::solid;
+    p.alpha = random_alpha(rng);
+    p.solid.alpha = p.alpha / 255.0;
+    for (int b = 0; b < 4; ++b) {
+        p.bytes[b] = s.target.colour[b];
+        if (b != s.target.alpha_byte && b != s.target.unused_byte) {
+            p.bytes[b] = static_cast<std::uint8_t>(rng.between(0, 255));
+            p.solid.channel[b] = p.bytes[b] / 255.0 * p.solid.alpha;
+        }
+    }
+    return p;
+}
+
+paint_case make_paints(random_numbers& rng, const surface_case& s) {
+    paint_case c{};
+    c.kind = rng.between(0, 3);
+    c.mode = static_cast<draw::blend_mode>(rng.between(0, 2));
+    c.fill = random_solid(rng, s);
+    c.border = random_solid(rng, s);
+    const int count = rng.between(1, 4);
+    double offset = rng.uniform(-0.2, 0.5);
+    for (int k = 0; k < count; ++k) {
+        const draw::paint colour = random_solid(rng, s);
+        c.stops.push_back({offset, colour.solid});
+        offset += rng.between(0, 3) == 0 ? 0.0 : rng.uniform(0.0, 0.6);
+    }
+    draw::paint g{};
+    g.kind = rng.between(0, 1) ? draw::paint_kind::linear : draw::paint_kind::radial;
+    g.x0 = coordinate(rng, -10, s.w + 10);
+    g.y0 = coordinate(rng, -10, s.h + 10);
+    g.x1 = coordinate(rng, -10, s.w + 10);
+    g.y1 = coordinate(rng, -10, s.h + 10);
+    g.stops = c.stops.data();
+    g.count = count;
+    if (c.kind == 2) c.fill = g;
+    if (c.kind == 3) c.border = g;
+    return c;
+}
+
 draw::draw_result draw_into(const surface_case& s, const draw::shape& shape, std::uint8_t alpha,
-                            std::vector<std::uint8_t>& memory) {
+                            const paint_case& paints, std::vector<std::uint8_t>& memory) {
     draw::pixel_target target = s.target;
     target.origin = s.pixels(memory);
-    return draw::draw_shape(shape, target, alpha);
+    if (paints.kind == 0) return draw::draw_shape(shape, target, alpha, paints.mode);
+    return draw::draw_painted_shape(shape, target, paints.fill, paints.kind == 2 ? nullptr : &paints.border,
+                                    paints.mode);
 }
 
 void check_paths(int cases) {
@@ -168,11 +219,12 @@ void check_paths(int cases) {
         draw::shape shape{};
         if (!make_random_shape(rng, s, &shape)) continue;
         const std::uint8_t alpha = random_alpha(rng);
+        const paint_case paints = make_paints(rng, s);
         ++drawn_cases;
 
         paths::choose(paths::vector_set::scalar);
         std::vector<std::uint8_t> expected = s.memory;
-        const draw::draw_result want = draw_into(s, shape, alpha, expected);
+        const draw::draw_result want = draw_into(s, shape, alpha, paints, expected);
         if (want.out_of_memory) fail("out of memory", n);
         for (std::size_t at = 0; at < expected.size(); ++at) {
             if (expected[at] != s.memory[at] && !inside_clip(s, at)) {
@@ -181,14 +233,14 @@ void check_paths(int cases) {
             }
         }
         std::vector<std::uint8_t> again = s.memory;
-        draw_into(s, shape, alpha, again);
+        draw_into(s, shape, alpha, paints, again);
         if (again != expected) fail("the same call stored other bytes", n);
 
         for (int k = 0; k < 3; ++k) {
             if (!paths::processor_has(sets[k])) continue;
             paths::choose(sets[k]);
             std::vector<std::uint8_t> got = s.memory;
-            const draw::draw_result result = draw_into(s, shape, alpha, got);
+            const draw::draw_result result = draw_into(s, shape, alpha, paints, got);
             ++compared[k];
             if (got != expected) {
                 std::size_t at = 0;

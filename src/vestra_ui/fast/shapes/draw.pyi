@@ -15,6 +15,7 @@ more are written.
 from collections.abc import Sequence
 from typing import Literal, SupportsFloat, TypeAlias
 
+from pygame.color import Color
 from pygame.math import Vector2
 from pygame.rect import Rect
 from pygame.surface import Surface
@@ -28,9 +29,51 @@ BlendMode: TypeAlias = Literal["over", "copy", "premultiplied"]
 # A point: (x, y), a list or a Vector2.
 PointLike: TypeAlias = tuple[float, float] | Sequence[SupportsFloat] | Vector2
 
+# A gradient stop list: colours spread evenly, or (offset, colour) pairs in order of offset.
+StopsLike: TypeAlias = Sequence[ColorLike | int] | Sequence[tuple[float, ColorLike | int]]
+
+class LinearGradient:
+    """A paint whose colour varies along the line from `start` to `end`, in the surface's pixel
+    coordinates, accepted wherever a draw function takes a colour.
+
+    `stops` is a sequence of colours, spread evenly from `start` (offset 0) to `end` (offset 1),
+    or of (offset, colour) pairs in increasing order of offset (two may share an offset: a hard
+    stop, the later holding from it on). Each pixel takes the colour at its centre projected
+    onto the line. Colours are interpolated premultiplied, as CSS does, so a fade to transparent
+    does not darken; beyond the first and last stops their colours hold, and `start == end`
+    paints the last stop's colour. With `blend="premultiplied"` the stops' colours are taken as
+    premultiplied. Immutable. Raises ValueError for an empty stop list, offsets out of order or
+    a non-finite point, TypeError for stops of mixed forms.
+    """
+
+    def __init__(self, start: PointLike, end: PointLike, stops: StopsLike) -> None: ...
+    @property
+    def start(self) -> tuple[float, float]: ...
+    @property
+    def end(self) -> tuple[float, float]: ...
+    @property
+    def stops(self) -> tuple[tuple[float, Color | int], ...]: ...
+
+class RadialGradient:
+    """A paint whose colour varies with the distance from `center`: offset 0 at the centre, 1 at
+    `radius` (0 paints the last stop's colour). `stops`, the interpolation and the ends are as
+    `LinearGradient`'s; a negative radius is a ValueError.
+    """
+
+    def __init__(self, center: PointLike, radius: float, stops: StopsLike) -> None: ...
+    @property
+    def center(self) -> tuple[float, float]: ...
+    @property
+    def radius(self) -> float: ...
+    @property
+    def stops(self) -> tuple[tuple[float, Color | int], ...]: ...
+
+# What a shape is painted in: a colour, an int mapped in the surface's format, or a gradient.
+Paint: TypeAlias = ColorLike | int | LinearGradient | RadialGradient
+
 def rect(
     surface: Surface,
-    color: ColorLike | int,
+    color: Paint,
     rect: RectLike,
     width: float = 0,
     border_radius: RadiusLike = 0,
@@ -40,6 +83,7 @@ def rect(
     border_bottom_right_radius: RadiusLike = -1,
     *,
     blend: BlendMode = "over",
+    border_color: Paint | None = None,
 ) -> Rect:
     """Draw an anti-aliased, optionally rounded rectangle onto `surface`, as `pygame.draw.rect`.
 
@@ -59,6 +103,13 @@ def rect(
     (as `pygame.draw.rect` overwrites); "premultiplied" takes pixels and colour as premultiplied
     and gives each byte S c + d (1 - A c), rounded once to 8 bits.
 
+    `color` may be a `LinearGradient` or `RadialGradient` in place of a colour. `border_color`
+    (keyword-only; a colour or gradient) with a `width` above 0 makes `color` fill the whole
+    shape and paints a border of `width` inside its edge in `border_color`, in one pass: each
+    pixel is blended once with the border over the ring's coverage and the fill over the inner
+    shape's, so there is no halo under the border's edge and no seam where the two meet,
+    translucent colours included. A width too large for an inner shape paints it all border.
+
     A pixel's coverage is the area of its unit square inside the shape: a rect on whole
     coordinates has crisp straight edges, thin bars and dots get their true area, and two shapes
     sharing an edge add up to full coverage along it. Nothing is written outside the surface's
@@ -72,7 +123,7 @@ def rect(
 
 def circle(
     surface: Surface,
-    color: ColorLike | int,
+    color: Paint,
     center: PointLike,
     radius: float,
     width: float = 0,
@@ -82,6 +133,7 @@ def circle(
     draw_bottom_right: bool | None = None,
     *,
     blend: BlendMode = "over",
+    border_color: Paint | None = None,
 ) -> Rect:
     """Draw an anti-aliased circle onto `surface`, as `pygame.draw.circle`.
 
@@ -89,20 +141,28 @@ def circle(
     2 * radius pixels across; `center`, `radius` and `width` may be fractional. `width` 0 (or
     `radius` or more) fills; a width above 0 draws a ring of that width inside the circle; a
     negative width or a radius of 0 or less draws nothing. When any `draw_*` flag is true only
-    those quarters are drawn. Each pixel is covered by its exact area, blended as `rect` blends.
+    those quarters are drawn. Each pixel is covered by its exact area, blended as `rect` blends;
+    `border_color` and gradients are as `rect`'s.
 
     Returns the Rect of the changed pixels, clipped, or `Rect(center, (0, 0))` (truncated)
     when nothing is drawn.
     """
 
 def ellipse(
-    surface: Surface, color: ColorLike | int, rect: RectLike, width: float = 0, *, blend: BlendMode = "over"
+    surface: Surface,
+    color: Paint,
+    rect: RectLike,
+    width: float = 0,
+    *,
+    blend: BlendMode = "over",
+    border_color: Paint | None = None,
 ) -> Rect:
     """Draw an anti-aliased ellipse inscribed in `rect` onto `surface`, as `pygame.draw.ellipse`.
 
     `width` 0 fills; a width above 0 draws the ellipse less the one inscribed in `rect` inset by
     `width` (a width that leaves no inset rect fills); a negative width draws nothing. Each
-    pixel is covered by its exact area, blended as `rect` blends.
+    pixel is covered by its exact area, blended as `rect` blends; `border_color` and gradients
+    are as `rect`'s.
 
     Returns the Rect of the changed pixels, clipped, or `Rect(x, y, 0, 0)` at the rect's corner
     when nothing is drawn.
@@ -110,7 +170,7 @@ def ellipse(
 
 def line(
     surface: Surface,
-    color: ColorLike | int,
+    color: Paint,
     start_pos: PointLike,
     end_pos: PointLike,
     width: float = 1,
@@ -127,7 +187,7 @@ def line(
 
 def aaline(
     surface: Surface,
-    color: ColorLike | int,
+    color: Paint,
     start_pos: PointLike,
     end_pos: PointLike,
     width: float = 1,
@@ -142,7 +202,7 @@ def aaline(
 
 def lines(
     surface: Surface,
-    color: ColorLike | int,
+    color: Paint,
     closed: object,
     points: Sequence[PointLike],
     width: float = 1,
@@ -158,7 +218,7 @@ def lines(
 
 def aalines(
     surface: Surface,
-    color: ColorLike | int,
+    color: Paint,
     closed: object,
     points: Sequence[PointLike],
     blend: object = 1,
@@ -169,7 +229,7 @@ def aalines(
 
 def polygon(
     surface: Surface,
-    color: ColorLike | int,
+    color: Paint,
     points: Sequence[PointLike],
     width: float = 0,
     *,
@@ -184,7 +244,7 @@ def polygon(
 
 def arc(
     surface: Surface,
-    color: ColorLike | int,
+    color: Paint,
     rect: RectLike,
     start_angle: float,
     stop_angle: float,
