@@ -62,14 +62,14 @@ struct draw_scratch {
     coverage_scratch coverage[6];  // three parts of rows; a border's inner shape has three more
     blend_scratch blend;
     paint_scratch paints;
-    run_buffers mirrored;
+    run_buffers mirrored, mirrored_inner;  // a border's outer and inner rows
     std::vector<point> points, hole;
     std::vector<std::size_t> ends;  // polygon k is points[ends[k - 1], ends[k])
 
     void trim() {
         constexpr std::size_t kept = std::size_t{8} << 20;
         std::size_t held = (points.capacity() + hole.capacity()) * sizeof(point) +
-                           blend.alphas.capacity() + mirrored.bytes.capacity() +
+                           blend.alphas.capacity() + mirrored.bytes.capacity() + mirrored_inner.bytes.capacity() +
                            paints.fill.alphas.capacity() + paints.border.alphas.capacity() +
                            (blend.prepared.capacity() + mirrored.runs.capacity()) * sizeof(coverage_run);
         for (const coverage_scratch& c : coverage) {
@@ -81,17 +81,26 @@ struct draw_scratch {
 };
 
 // `gradient` (or null): the paint in place of the target's colour, composited in `mode`.
-changed_box paint_pieces(const shape& s, const pixel_target& t, std::uint8_t alpha, bool premultiplied,
-                         draw_scratch& scratch, const paint* gradient = nullptr,
-                         blend_mode mode = blend_mode::over) {
-    const changed_box none{0, 0, 0, 0};
-    if ((alpha == 0 && !premultiplied && gradient == nullptr) || s.count == 0) return none;
+// Which pixels a shape's painting computes: its window (the clip rectangle within the pixels
+// its pieces can touch), the band of rows between its corners, all alike, of which one is
+// computed for all, and, for a shape that is its own mirror across a column or a row line and
+// lies whole in the clip rectangle, the left or top part that is computed and mirrored.
+struct paint_plan {
+    std::int32_t x0, y0, x1, y1;
+    std::int32_t b0, b1;  // the band [b0, b1), or b0 == b1
+    std::int32_t sum_x, sum_y;
+    bool mirror_x, mirror_y;
+    std::int32_t half_x;       // the columns computed end here
+    std::int32_t computed_y1;  // and the rows here: below the band's one row, the middle or the bottom
+};
+
+bool plan_of(const shape& s, const pixel_target& t, paint_plan* out) noexcept {
+    if (s.count == 0) return false;
     for (int p = 0; p < s.count; ++p) {
         if (!finite_box(s.pieces[p].outer) || (s.pieces[p].has_hole && !finite_box(s.pieces[p].hole))) {
-            return none;
+            return false;
         }
     }
-    // The window: the clip rectangle within the pixels the pieces can touch.
     double left = s.pieces[0].outer.left, top = s.pieces[0].outer.top;
     double right = s.pieces[0].outer.right, bottom = s.pieces[0].outer.bottom;
     for (int p = 1; p < s.count; ++p) {
@@ -101,39 +110,49 @@ changed_box paint_pieces(const shape& s, const pixel_target& t, std::uint8_t alp
         right = std::max(right, b.right);
         bottom = std::max(bottom, b.bottom);
     }
-    const std::int32_t x0 = edge_within(left, false, t.clip_x0, t.clip_x1);
-    const std::int32_t x1 = edge_within(right, true, t.clip_x0, t.clip_x1);
-    const std::int32_t y0 = edge_within(top, false, t.clip_y0, t.clip_y1);
-    const std::int32_t y1 = edge_within(bottom, true, t.clip_y0, t.clip_y1);
-    if (x0 >= x1 || y0 >= y1) return none;
-
-    // Rows of one piece between its corners are all alike: one of them is computed for all.
-    std::int32_t b0 = y1, b1 = y1;
+    paint_plan& w = *out;
+    w.x0 = edge_within(left, false, t.clip_x0, t.clip_x1);
+    w.x1 = edge_within(right, true, t.clip_x0, t.clip_x1);
+    w.y0 = edge_within(top, false, t.clip_y0, t.clip_y1);
+    w.y1 = edge_within(bottom, true, t.clip_y0, t.clip_y1);
+    if (w.x0 >= w.x1 || w.y0 >= w.y1) return false;
+    w.b0 = w.b1 = w.y1;
     if (s.count == 1) {
         row_band band = straight_rows(s.pieces[0].outer);
         if (s.pieces[0].has_hole) {
             const row_band inner = straight_rows(s.pieces[0].hole);
             band = {std::max(band.top, inner.top), std::min(band.bottom, inner.bottom)};
         }
-        b0 = edge_within(band.top, true, y0, y1);
-        b1 = std::max(b0, edge_within(band.bottom, false, y0, y1));
-        if (b1 - b0 < 2) b0 = b1 = y1;
+        w.b0 = edge_within(band.top, true, w.y0, w.y1);
+        w.b1 = std::max(w.b0, edge_within(band.bottom, false, w.y0, w.y1));
+        if (w.b1 - w.b0 < 2) w.b0 = w.b1 = w.y1;
     }
-    // A shape that is its own mirror across a column or a row line, lying whole in the clip
-    // rectangle, computes the left or top part and mirrors it.
     const shape_piece& only = s.pieces[0];
-    const bool whole = s.count == 1 && x0 == std::floor(left) && x1 == std::ceil(right) &&
-                       y0 == std::floor(top) && y1 == std::ceil(bottom);
-    const std::int32_t sum_x = x0 + x1, sum_y = y0 + y1;
-    const bool mirror_x = whole && mirrors(only, sum_x, true);
-    const bool mirror_y = whole && mirrors(only, sum_y, false) && (b0 == y1 || b0 + b1 == sum_y);
-    const std::int32_t half_x = mirror_x ? sum_x / 2 + sum_x % 2 : x1;
-    if (mirror_y) {
-        if (b0 == y1) b0 = b1 = sum_y / 2 + sum_y % 2;
-        b1 = std::max(b1, b0);
+    const bool whole = s.count == 1 && w.x0 == std::floor(left) && w.x1 == std::ceil(right) &&
+                       w.y0 == std::floor(top) && w.y1 == std::ceil(bottom);
+    w.sum_x = w.x0 + w.x1;
+    w.sum_y = w.y0 + w.y1;
+    w.mirror_x = whole && mirrors(only, w.sum_x, true);
+    w.mirror_y = whole && mirrors(only, w.sum_y, false) && (w.b0 == w.y1 || w.b0 + w.b1 == w.sum_y);
+    w.half_x = w.mirror_x ? w.sum_x / 2 + w.sum_x % 2 : w.x1;
+    if (w.mirror_y) {
+        if (w.b0 == w.y1) w.b0 = w.b1 = w.sum_y / 2 + w.sum_y % 2;
+        w.b1 = std::max(w.b1, w.b0);
     }
-    // The rows computed end below the band's one row, or at the middle, or at the bottom.
-    const std::int32_t computed_y1 = !mirror_y ? y1 : b1 > b0 ? b0 + 1 : b0;
+    w.computed_y1 = !w.mirror_y ? w.y1 : w.b1 > w.b0 ? w.b0 + 1 : w.b0;
+    return true;
+}
+
+changed_box paint_pieces(const shape& s, const pixel_target& t, std::uint8_t alpha, bool premultiplied,
+                         draw_scratch& scratch, const paint* gradient = nullptr,
+                         blend_mode mode = blend_mode::over) {
+    const changed_box none{0, 0, 0, 0};
+    paint_plan plan{};
+    if ((alpha == 0 && !premultiplied && gradient == nullptr) || !plan_of(s, t, &plan)) return none;
+    const std::int32_t x0 = plan.x0, x1 = plan.x1, y0 = plan.y0, y1 = plan.y1;
+    const std::int32_t b0 = plan.b0, b1 = plan.b1, sum_x = plan.sum_x, sum_y = plan.sum_y;
+    const bool mirror_x = plan.mirror_x, mirror_y = plan.mirror_y;
+    const std::int32_t half_x = plan.half_x, computed_y1 = plan.computed_y1;
 
     // Every polygon, outer boundaries and holes (run the other way round, a hole takes its area
     // away), made before any pixel is written; curves finely only where pixels are computed.
@@ -176,7 +195,7 @@ changed_box paint_pieces(const shape& s, const pixel_target& t, std::uint8_t alp
     std::optional<paint_sink> painted;
     coverage_sink* sink = nullptr;
     if (gradient != nullptr) {
-        sink = &painted.emplace(t, *gradient, nullptr, mode, paths::chosen(), x1 - x0, scratch.paints);
+        sink = &painted.emplace(t, *gradient, nullptr, mode, paths::chosen(), x0, x1 - x0, scratch.paints);
     } else {
         sink = &colour.emplace(t, alpha, paths::chosen(), x1 - x0, scratch.blend, premultiplied);
         // A shape larger than the last-level cache would only push its own pixels out of it.
@@ -231,7 +250,7 @@ changed_box paint_polygons(const point* points, const std::size_t* ends, std::si
     }
     cells.prepare();
     if (gradient != nullptr) {
-        paint_sink sink(t, *gradient, nullptr, mode, paths::chosen(), x1 - x0, scratch.paints);
+        paint_sink sink(t, *gradient, nullptr, mode, paths::chosen(), x0, x1 - x0, scratch.paints);
         cells.emit(sink);
         return sink.finish();
     }
@@ -252,41 +271,16 @@ struct last_row final : coverage_sink {
 
 // A shape with a border: each piece (its hole left out) is the outer shape, the holes the inner
 // one. Both are rasterised over the same window, row by row in step, and each row's two
-// coverages are composited together; the rows between the corners are computed once.
+// coverages are composited together; band rows and mirrors are computed once, as for one colour.
 changed_box paint_layers(const shape& s, const pixel_target& t, const paint& fill, const paint& border,
                          blend_mode mode, draw_scratch& scratch) {
     const changed_box none{0, 0, 0, 0};
-    if (s.count == 0) return none;
-    double left = s.pieces[0].outer.left, top = s.pieces[0].outer.top;
-    double right = s.pieces[0].outer.right, bottom = s.pieces[0].outer.bottom;
-    for (int p = 0; p < s.count; ++p) {
-        const rounded_box& b = s.pieces[p].outer;
-        if (!finite_box(b) || (s.pieces[p].has_hole && !finite_box(s.pieces[p].hole))) return none;
-        left = std::min(left, b.left);
-        top = std::min(top, b.top);
-        right = std::max(right, b.right);
-        bottom = std::max(bottom, b.bottom);
-    }
-    const std::int32_t x0 = edge_within(left, false, t.clip_x0, t.clip_x1);
-    const std::int32_t x1 = edge_within(right, true, t.clip_x0, t.clip_x1);
-    const std::int32_t y0 = edge_within(top, false, t.clip_y0, t.clip_y1);
-    const std::int32_t y1 = edge_within(bottom, true, t.clip_y0, t.clip_y1);
-    if (x0 >= x1 || y0 >= y1) return none;
-    std::int32_t b0 = y1, b1 = y1;
-    if (s.count == 1) {
-        row_band band = straight_rows(s.pieces[0].outer);
-        if (s.pieces[0].has_hole) {
-            const row_band inner = straight_rows(s.pieces[0].hole);
-            band = {std::max(band.top, inner.top), std::min(band.bottom, inner.bottom)};
-        }
-        b0 = edge_within(band.top, true, y0, y1);
-        b1 = std::max(b0, edge_within(band.bottom, false, y0, y1));
-        if (b1 - b0 < 2) b0 = b1 = y1;
-    }
-    const window near{x0 - 1.0, y0 - 1.0, x1 + 1.0, y1 + 1.0};
+    paint_plan plan{};
+    if (!plan_of(s, t, &plan)) return none;
+    const window near{plan.x0 - 1.0, plan.y0 - 1.0, plan.half_x + 1.0, plan.computed_y1 + 1.0};
     std::vector<point>& outer = scratch.points;
     std::vector<point>& inner = scratch.hole;
-    std::vector<std::size_t>& ends = scratch.ends;  // the outer polygons', then the inner ones'
+    std::vector<std::size_t>& ends = scratch.ends;
     outer.clear();
     inner.clear();
     ends.clear();
@@ -306,13 +300,13 @@ changed_box paint_layers(const shape& s, const pixel_target& t, const paint& fil
         inner.insert(inner.end(), hole.begin(), hole.end());
         inner_ends.push_back(inner.size());
     }
-    const std::int32_t parts[3] = {y0, b0, b1};
-    const std::int32_t part_end[3] = {b0, std::min(b0 + 1, b1), y1};
+    const std::int32_t parts[3] = {plan.y0, plan.b0, plan.b1};
+    const std::int32_t part_end[3] = {plan.b0, std::min(plan.b0 + 1, plan.b1), plan.mirror_y ? plan.b1 : plan.y1};
     std::optional<coverage_cells> outer_cells[3], inner_cells[3];
     auto rasterise = [&](std::optional<coverage_cells>& cells, int k, coverage_scratch& memory,
                          const std::vector<point>& points, const std::vector<std::size_t>& polygon_ends) {
         if (polygon_ends.empty()) return;
-        cells.emplace(x0, parts[k], x1, part_end[k], memory);
+        cells.emplace(plan.x0, parts[k], plan.half_x, part_end[k], memory);
         std::size_t from = 0;
         for (const std::size_t end : polygon_ends) {
             cells->add_polygon(points.data() + from, end - from);
@@ -325,15 +319,26 @@ changed_box paint_layers(const shape& s, const pixel_target& t, const paint& fil
         rasterise(outer_cells[k], k, scratch.coverage[k], outer, ends);
         rasterise(inner_cells[k], k, scratch.coverage[3 + k], inner, inner_ends);
     }
-    paint_sink sink(t, fill, &border, mode, paths::chosen(), x1 - x0, scratch.paints);
+    const std::int32_t width = plan.x1 - plan.x0;
+    paint_sink sink(t, fill, &border, mode, paths::chosen(), plan.x0, width, scratch.paints);
+    last_row o, i;
+    std::optional<mirrored_columns> outer_columns, inner_columns;
+    coverage_sink* outer_rows = &o;
+    coverage_sink* inner_rows = &i;
+    if (plan.mirror_x) {
+        outer_rows = &outer_columns.emplace(o, plan.sum_x, width, scratch.mirrored);
+        inner_rows = &inner_columns.emplace(i, plan.sum_x, width, scratch.mirrored_inner);
+    }
     for (int k = 0; k < 3; ++k) {
         if (!outer_cells[k]) continue;
         for (std::int32_t y = parts[k]; y < part_end[k]; ++y) {
-            last_row o, i;
-            outer_cells[k]->emit(o, y, y + 1);
-            if (inner_cells[k]) inner_cells[k]->emit(i, y, y + 1);
+            o.count = i.count = 0;
+            outer_cells[k]->emit(*outer_rows, y, y + 1);
+            if (inner_cells[k]) inner_cells[k]->emit(*inner_rows, y, y + 1);
             if (o.count == 0 && i.count == 0) continue;
-            sink.layers(y, k == 1 ? b1 : y + 1, o.runs, o.count, i.runs, i.count);
+            sink.layers(y, k == 1 ? plan.b1 : y + 1, o.runs, o.count, i.runs, i.count);
+            const std::int32_t mirror = plan.sum_y - 1 - y;
+            if (plan.mirror_y && k != 1 && mirror != y) sink.layers(mirror, mirror + 1, o.runs, o.count, i.runs, i.count);
         }
     }
     return sink.finish();

@@ -1,6 +1,8 @@
 #include "paint.hpp"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace vestra::kernels::draw {
 
@@ -15,28 +17,18 @@ premultiplied_colour between(const premultiplied_colour& a, const premultiplied_
 
 // v in [0, 1] (or a little beyond, from rounding) to the nearest byte.
 std::uint8_t to_byte(double v) noexcept {
-    const double scaled = std::floor(v * 255.0 + 0.5);
-    if (!(scaled > 0.0)) return 0;  // NaN too, though the callers never make one
+    const double scaled = v * 255.0 + 0.5;
+    if (!(scaled >= 1.0)) return 0;  // NaN too, though the callers never make one
     if (!(scaled < 255.0)) return 255;
-    return static_cast<std::uint8_t>(scaled);
+    return static_cast<std::uint8_t>(scaled);  // in [1, 255): truncation is the floor
 }
 
 }  // namespace
 
-premultiplied_colour paint_colour_at(const paint& p, double x, double y) noexcept {
-    if (p.kind == paint_kind::solid) return p.solid;
-    const gradient_stop* const s = p.stops;
-    const int last = p.count - 1;
-    double t = 0.0;
-    if (p.kind == paint_kind::linear) {
-        const double dx = p.x1 - p.x0, dy = p.y1 - p.y0;
-        const double length2 = dx * dx + dy * dy;
-        if (!(length2 > 0.0)) return s[last].colour;
-        t = ((x - p.x0) * dx + (y - p.y0) * dy) / length2;
-    } else {
-        if (!(p.x1 > 0.0)) return s[last].colour;
-        t = std::hypot(x - p.x0, y - p.y0) / p.x1;
-    }
+namespace {
+
+// The colour at position t of a gradient's stops.
+[[gnu::always_inline]] inline premultiplied_colour colour_at(const gradient_stop* s, int last, double t) noexcept {
     if (std::isnan(t) || t < s[0].offset) return s[0].colour;
     if (t >= s[last].offset) return s[last].colour;
     int k = 0;  // the last stop at or before t; one after it lies beyond t
@@ -44,14 +36,97 @@ premultiplied_colour paint_colour_at(const paint& p, double x, double y) noexcep
     return between(s[k].colour, s[k + 1].colour, (t - s[k].offset) / (s[k + 1].offset - s[k].offset));
 }
 
+}  // namespace
+
+premultiplied_colour paint_colour_at(const paint& p, double x, double y) noexcept {
+    if (p.kind == paint_kind::solid) return p.solid;
+    const int last = p.count - 1;
+    if (p.kind == paint_kind::linear) {
+        const double dx = p.x1 - p.x0, dy = p.y1 - p.y0;
+        const double length2 = dx * dx + dy * dy;
+        if (!(length2 > 0.0)) return p.stops[last].colour;
+        return colour_at(p.stops, last, ((x - p.x0) * dx + (y - p.y0) * dy) / length2);
+    }
+    if (!(p.x1 > 0.0)) return p.stops[last].colour;
+    const double ox = x - p.x0, oy = y - p.y0;
+    return colour_at(p.stops, last, std::sqrt(ox * ox + oy * oy) / p.x1);
+}
+
+void paint_row(const paint& p, std::int32_t y, std::int32_t x, std::int32_t n, premultiplied_colour* out) noexcept {
+    const double cy = y + 0.5;
+    if (variation_of(p) == paint_variation::rows_alike) {
+        const premultiplied_colour c = paint_colour_at(p, x + 0.5, cy);
+        for (std::int32_t i = 0; i < n; ++i) out[i] = c;
+        return;
+    }
+    // The same sums as paint_colour_at's, the row's share of them made once.
+    const int last = p.count - 1;
+    if (p.kind == paint_kind::linear) {
+        const double dx = p.x1 - p.x0, dy = p.y1 - p.y0;
+        const double length2 = dx * dx + dy * dy;
+        const double down = (cy - p.y0) * dy;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const double along = (x + i + 0.5 - p.x0) * dx;
+            out[i] = colour_at(p.stops, last, (along + down) / length2);
+        }
+        return;
+    }
+    const double oy = cy - p.y0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double ox = x + i + 0.5 - p.x0;
+        out[i] = colour_at(p.stops, last, std::sqrt(ox * ox + oy * oy) / p.x1);
+    }
+}
+
+paint_variation variation_of(const paint& p) noexcept {
+    if (p.kind == paint_kind::solid || p.count == 1) return paint_variation::rows_alike;
+    if (p.kind == paint_kind::radial) return p.x1 > 0.0 ? paint_variation::everywhere : paint_variation::rows_alike;
+    const double dx = p.x1 - p.x0, dy = p.y1 - p.y0;
+    if (!(dx * dx + dy * dy > 0.0) || dx == 0.0) return paint_variation::rows_alike;
+    return dy == 0.0 ? paint_variation::columns_alike : paint_variation::everywhere;
+}
+
+bool opaque(const paint& p) noexcept {
+    if (p.kind == paint_kind::solid) return p.solid.alpha == 1.0;
+    for (int k = 0; k < p.count; ++k) {
+        if (p.stops[k].colour.alpha != 1.0) return false;
+    }
+    return true;
+}
+
+void opaque_bytes(const premultiplied_colour& c, const pixel_target& t, std::uint8_t out[4]) noexcept {
+    for (int b = 0; b < 4; ++b) out[b] = to_byte(c.channel[b]);
+    if (t.alpha_byte >= 0) out[t.alpha_byte] = 255;
+    if (t.unused_byte >= 0) out[t.unused_byte] = 0;
+}
+
+void store_opaque_row(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
+                      premultiplied_colour* scratch, std::uint8_t* first) noexcept {
+    paint_row(p, y, x, n, scratch);
+    // Stores of a size known here, rather than a call per pixel.
+    if (t.bytes_per_pixel == 4) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            std::uint8_t bytes[4];
+            opaque_bytes(scratch[i], t, bytes);
+            std::memcpy(first + 4 * static_cast<std::ptrdiff_t>(i), bytes, 4);
+        }
+        return;
+    }
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::uint8_t bytes[4];
+        opaque_bytes(scratch[i], t, bytes);
+        std::memcpy(first + 3 * static_cast<std::ptrdiff_t>(i), bytes, 3);
+    }
+}
+
 void composite_pixel(const pixel_target& t, std::uint8_t* p, std::uint32_t ring, std::uint32_t inner,
                      const premultiplied_colour& border, const premultiplied_colour& fill,
                      blend_mode mode) noexcept {
     if (ring + inner == 0) return;
-    const double r = ring / 255.0, i = inner / 255.0;
+    constexpr double per_byte = 1.0 / 255.0;
+    const double r = ring * per_byte, i = inner * per_byte;
     const double a = border.alpha * r + fill.alpha * i;
     const int n = t.bytes_per_pixel;
-    const double dA = t.alpha_byte >= 0 ? p[t.alpha_byte] / 255.0 : 1.0;
     if (mode == blend_mode::copy) {
         const double keep = 1.0 - (r + i);
         // A paint's straight colour: its premultiplied channels over its alpha (0 where clear).
@@ -59,21 +134,24 @@ void composite_pixel(const pixel_target& t, std::uint8_t* p, std::uint32_t ring,
         const double fr = fill.alpha > 0.0 ? i / fill.alpha : 0.0;
         for (int b = 0; b < n; ++b) {
             const double paint = b == t.alpha_byte ? a : border.channel[b] * br + fill.channel[b] * fr;
-            p[b] = to_byte(p[b] / 255.0 * keep + paint);
+            p[b] = to_byte(p[b] * per_byte * keep + paint);
         }
     } else if (mode == blend_mode::premultiplied) {
+        const double keep = 1.0 - a;
         for (int b = 0; b < n; ++b) {
             const double s = b == t.alpha_byte ? a : border.channel[b] * r + fill.channel[b] * i;
-            p[b] = to_byte(s + p[b] / 255.0 * (1.0 - a));
+            p[b] = to_byte(s + p[b] * per_byte * keep);
         }
     } else {
         if (!(a > 0.0)) return;
+        const double dA = t.alpha_byte >= 0 ? p[t.alpha_byte] * per_byte : 1.0;
         const double kept = dA * (1.0 - a);  // the pixel's own share
         const double total = a + kept;        // > 0
+        const double scale = 1.0 / total;
         for (int b = 0; b < n; ++b) {
             if (b == t.alpha_byte) continue;
             const double s = border.channel[b] * r + fill.channel[b] * i;
-            p[b] = to_byte((s + p[b] / 255.0 * kept) / total);
+            p[b] = to_byte((s + p[b] * per_byte * kept) * scale);
         }
         if (t.alpha_byte >= 0) p[t.alpha_byte] = to_byte(total);
     }

@@ -53,6 +53,26 @@ struct paint {
 // The paint's colour at the point (x, y) of pixel coordinates.
 premultiplied_colour paint_colour_at(const paint& p, double x, double y) noexcept;
 
+// The colours at the centres of pixels x .. x + n - 1 of row y, into out[0, n).
+void paint_row(const paint& p, std::int32_t y, std::int32_t x, std::int32_t n, premultiplied_colour* out) noexcept;
+
+// How a gradient varies across the pixels: the same colour along each row (a vertical or
+// degenerate one), the same down each column (a horizontal one), or neither.
+enum class paint_variation { rows_alike, columns_alike, everywhere };
+paint_variation variation_of(const paint& p) noexcept;
+
+// Whether every colour the paint takes is opaque.
+bool opaque(const paint& p) noexcept;
+
+// An opaque colour's bytes in the target's layout: its channels rounded, 255 at the alpha byte
+// and 0 at an unused one.
+void opaque_bytes(const premultiplied_colour& c, const pixel_target& t, std::uint8_t out[4]) noexcept;
+
+// Pixels x .. x + n - 1 of row y, starting at `first`, set to an opaque paint's bytes there
+// (what any blend mode makes of an opaque colour at full coverage).
+void store_opaque_row(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
+                      premultiplied_colour* scratch, std::uint8_t* first) noexcept;
+
 // Pixel p painted, in `mode`, by `ring` (0..255) of coverage in `border` and `inner` (0..255)
 // in `fill`: the premultiplied source S = border x ring + fill x inner (per 255), of alpha
 // A = border.alpha x ring + fill.alpha x inner, met once with the pixel:
