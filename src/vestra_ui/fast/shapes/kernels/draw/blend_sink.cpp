@@ -5,6 +5,7 @@
 
 #include "base/blend_div255.hpp"
 #include "blend_pixels.hpp"
+#include "blend_premultiplied.hpp"
 
 namespace vestra::kernels::draw {
 
@@ -95,10 +96,8 @@ void blend_sink::rows(std::int32_t y0, std::int32_t y1, const coverage_run* runs
                               static_cast<std::ptrdiff_t>(p.x) * step;
         if (premultiplied_) {
             for (std::int32_t y = y0; y < y1; ++y, first += target_.pitch) {
-                for (std::int32_t i = 0; i < p.n; ++i) {
-                    const std::uint32_t c = p.alphas == nullptr ? p.constant : p.alphas[i];
-                    if (c != 0) blend::blend_premultiplied_pixel(target_, first + i * step, c, alpha_);
-                }
+                blend::blend_premultiplied_run(target_, first - static_cast<std::ptrdiff_t>(p.x) * step, p.x, p.n,
+                                               p.alphas, p.constant, alpha_, set_);
             }
             continue;
         }

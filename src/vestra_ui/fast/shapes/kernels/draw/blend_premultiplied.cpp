@@ -1,0 +1,151 @@
+#include "blend_premultiplied.hpp"
+
+#include <cstring>
+
+#include "base/blend_div255.hpp"
+#include "blend_pixels.hpp"
+
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#define VESTRA_PREMULTIPLIED_X86 1
+#endif
+
+namespace vestra::kernels::blend {
+
+namespace {
+
+void run_scalar(const draw::pixel_target& t, std::uint8_t* p, std::int32_t n, const std::uint8_t* coverage,
+                std::uint32_t constant, std::uint32_t alpha) noexcept {
+    const int step = t.bytes_per_pixel;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::uint32_t c = coverage != nullptr ? coverage[i] : constant;
+        if (c != 0) blend_premultiplied_pixel(t, p + i * step, c, alpha);
+    }
+}
+
+#if VESTRA_PREMULTIPLIED_X86
+
+// Four 32-bit pixels at p, pixel j at coverage c[j] (each 1..255 or 0 for "keep").
+inline void block4(std::uint8_t* p, __m128i c16, const __m128i colour16, const __m128i alpha16,
+                   const __m128i keep_bits) noexcept {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i d_lo = _mm_unpacklo_epi8(d, zero), d_hi = _mm_unpackhi_epi8(d, zero);
+    // c16: the coverage of each pixel in its four lanes (lo: pixels 0 and 1, hi: 2 and 3).
+    const __m128i c_lo = _mm_unpacklo_epi16(c16, c16);
+    const __m128i c_lo4 = _mm_unpacklo_epi32(c_lo, c_lo), c_hi4 = _mm_unpackhi_epi32(c_lo, c_lo);
+    const __m128i k128 = _mm_set1_epi16(128), k127 = _mm_set1_epi16(127), k255 = _mm_set1_epi16(255);
+    const __m128i magic = _mm_set1_epi16(static_cast<short>(0x8081));
+    auto half = [&](__m128i dh, __m128i ch) {
+        // k = (A c + 127) div 255, as (t + (t >> 8)) >> 8 with t = A c + 128.
+        const __m128i tk = _mm_add_epi16(_mm_mullo_epi16(alpha16, ch), k128);
+        const __m128i k = _mm_srli_epi16(_mm_add_epi16(tk, _mm_srli_epi16(tk, 8)), 8);
+        const __m128i keep = _mm_mullo_epi16(dh, _mm_sub_epi16(k255, k));
+        const __m128i sum = _mm_adds_epu16(_mm_add_epi16(_mm_mullo_epi16(colour16, ch), k127), keep);
+        return _mm_srli_epi16(_mm_mulhi_epu16(sum, magic), 7);  // sum div 255
+    };
+    const __m128i out = _mm_packus_epi16(half(d_lo, c_lo4), half(d_hi, c_hi4));
+    // Pixels at coverage 0 keep their bytes; an unused byte becomes 0.
+    const __m128i covered16 = _mm_cmpeq_epi16(c16, zero);
+    const __m128i covered_lo = _mm_unpacklo_epi16(covered16, covered16);
+    const __m128i none = _mm_unpacklo_epi32(covered_lo, covered_lo);
+    const __m128i none_hi = _mm_unpackhi_epi32(covered_lo, covered_lo);
+    const __m128i keep_mask = _mm_packs_epi16(none, none_hi);  // 0xFF bytes where c == 0
+    const __m128i blended = _mm_and_si128(out, keep_bits);
+    const __m128i result = _mm_or_si128(_mm_and_si128(keep_mask, d), _mm_andnot_si128(keep_mask, blended));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), result);
+}
+
+// The colour's bytes (its alpha at the alpha byte, 0 at an unused byte) and the bits a blend
+// keeps (all but an unused byte's).
+struct premultiplied_paint {
+    std::uint32_t word, kept;
+};
+
+premultiplied_paint paint_of(const draw::pixel_target& t, std::uint32_t alpha) noexcept {
+    std::uint8_t bytes[4];
+    for (int b = 0; b < 4; ++b) bytes[b] = b == t.alpha_byte ? static_cast<std::uint8_t>(alpha) : t.colour[b];
+    if (t.unused_byte >= 0) bytes[t.unused_byte] = 0;
+    premultiplied_paint p{0, 0xFFFFFFFFu};
+    std::memcpy(&p.word, bytes, 4);
+    if (t.unused_byte >= 0) p.kept = ~(0xFFu << (8 * t.unused_byte));
+    return p;
+}
+
+void run_sse2(const draw::pixel_target& t, std::uint8_t* p, std::int32_t n, const std::uint8_t* coverage,
+              std::uint32_t constant, std::uint32_t alpha) noexcept {
+    const premultiplied_paint paint = paint_of(t, alpha);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(paint.word)), zero);
+    const __m128i alpha16 = _mm_set1_epi16(static_cast<short>(alpha));
+    const __m128i keep_bits = _mm_set1_epi32(static_cast<int>(paint.kept));
+    std::int32_t i = 0;
+    const __m128i constant16 = _mm_set1_epi16(static_cast<short>(constant));
+    for (; i + 4 <= n; i += 4) {
+        __m128i c16 = constant16;
+        if (coverage != nullptr) {
+            std::uint32_t four = 0;
+            std::memcpy(&four, coverage + i, 4);
+            c16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
+        }
+        block4(p + 4 * i, c16, colour16, alpha16, keep_bits);
+    }
+    run_scalar(t, p + 4 * i, n - i, coverage != nullptr ? coverage + i : nullptr, constant, alpha);
+}
+
+// A constant run in AVX2 blocks of eight pixels: S c + 127 and 255 - k are the same for every
+// pixel, made once; the lanes compute what block4 computes.
+__attribute__((target("avx2"))) void constant_avx2(const draw::pixel_target& t, std::uint8_t* p, std::int32_t n,
+                                                   std::uint32_t c, std::uint32_t alpha) noexcept {
+    const premultiplied_paint paint = paint_of(t, alpha);
+    std::uint16_t source[4], keep = 0;
+    const std::uint32_t k = div255_round(alpha * c);
+    keep = static_cast<std::uint16_t>(255 - k);
+    for (int b = 0; b < 4; ++b) {
+        source[b] = static_cast<std::uint16_t>(((paint.word >> (8 * b)) & 0xFFu) * c + 127);
+    }
+    std::uint64_t lanes = 0;
+    std::memcpy(&lanes, source, 8);
+    const __m256i source16 = _mm256_set1_epi64x(static_cast<long long>(lanes));
+    const __m256i keep16 = _mm256_set1_epi16(static_cast<short>(keep));
+    const __m256i magic = _mm256_set1_epi16(static_cast<short>(0x8081));
+    const __m256i kept = _mm256_set1_epi32(static_cast<int>(paint.kept));
+    const __m256i zero = _mm256_setzero_si256();
+    std::int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        auto* at = reinterpret_cast<__m256i*>(p + 4 * i);
+        const __m256i d = _mm256_loadu_si256(at);
+        // Each half's sum, then its quotient by 255 (a lambda would not take this function's target).
+        const __m256i lo = _mm256_adds_epu16(source16, _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep16));
+        const __m256i hi = _mm256_adds_epu16(source16, _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep16));
+        const __m256i out = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(lo, magic), 7),
+                                                _mm256_srli_epi16(_mm256_mulhi_epu16(hi, magic), 7));
+        _mm256_storeu_si256(at, _mm256_and_si256(out, kept));
+    }
+    run_sse2(t, p + 4 * i, n - i, nullptr, c, alpha);
+}
+
+#endif
+
+}  // namespace
+
+void blend_premultiplied_run(const draw::pixel_target& t, std::uint8_t* row, std::int32_t x0, std::int32_t n,
+                             const std::uint8_t* coverage, std::uint32_t constant, std::uint32_t alpha,
+                             paths::vector_set set) noexcept {
+    std::uint8_t* const p = row + static_cast<std::ptrdiff_t>(x0) * t.bytes_per_pixel;
+#if VESTRA_PREMULTIPLIED_X86
+    if (set != paths::vector_set::scalar && t.bytes_per_pixel == 4) {
+        if (coverage == nullptr && constant != 0 && set != paths::vector_set::sse2) {
+            constant_avx2(t, p, n, constant, alpha);
+        } else {
+            run_sse2(t, p, n, coverage, constant, alpha);
+        }
+        return;
+    }
+#else
+    (void)set;
+#endif
+    run_scalar(t, p, n, coverage, constant, alpha);
+}
+
+}  // namespace vestra::kernels::blend
