@@ -1,5 +1,6 @@
 #include "paint.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -100,22 +101,82 @@ void opaque_bytes(const premultiplied_colour& c, const pixel_target& t, std::uin
     if (t.unused_byte >= 0) out[t.unused_byte] = 0;
 }
 
-void store_opaque_row(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
-                      premultiplied_colour* scratch, std::uint8_t* first) noexcept {
-    paint_row(p, y, x, n, scratch);
-    // Stores of a size known here, rather than a call per pixel.
-    if (t.bytes_per_pixel == 4) {
-        for (std::int32_t i = 0; i < n; ++i) {
-            std::uint8_t bytes[4];
-            opaque_bytes(scratch[i], t, bytes);
-            std::memcpy(first + 4 * static_cast<std::ptrdiff_t>(i), bytes, 4);
+namespace {
+
+// An opaque gradient's pixels along a row, position by position (`position(i)` gives pixel i's),
+// each byte the colour's channel rounded as to_byte rounds it: the colour of a position is
+// colour_at's, reckoned on its three channels alone (an opaque colour's alpha is 1).
+template <int step, typename Position>
+[[gnu::always_inline]] inline void store_positions(const paint& p, const pixel_target& t, std::int32_t n,
+                                                    std::uint8_t* first, Position position) noexcept {
+    const gradient_stop* const s = p.stops;
+    const int last = p.count - 1;
+    int channels[3] = {0, 1, 2}, used = 0;
+    for (int b = 0; b < 4 && used < 3; ++b) {
+        if (b != t.alpha_byte && b != t.unused_byte && b < t.bytes_per_pixel) channels[used++] = b;
+    }
+    // The pixel is made as a word in a register: bytes stored one by one and read back as a word
+    // would stall the store's forwarding on every pixel.
+    // Byte b of the pixel is the word's bits at this shift, in the machine's byte order.
+    auto shift = [](int b) { return std::endian::native == std::endian::little ? 8 * b : 8 * (3 - b); };
+    const std::uint32_t fixed = t.alpha_byte >= 0 ? 0xFFu << shift(t.alpha_byte) : 0u;
+    int k = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double at = position(i);
+        std::uint32_t word = fixed;
+        if (std::isnan(at) || at < s[0].offset || at >= s[last].offset) {
+            const premultiplied_colour& c = std::isnan(at) || at < s[0].offset ? s[0].colour : s[last].colour;
+            for (const int b : channels) word |= std::uint32_t{to_byte(c.channel[b])} << shift(b);
+        } else {
+            // The last stop at or before the position, from the previous pixel's.
+            while (k > 0 && s[k].offset > at) --k;
+            while (s[k + 1].offset <= at) ++k;
+            const double f = (at - s[k].offset) / (s[k + 1].offset - s[k].offset);
+            const premultiplied_colour &a = s[k].colour, &b = s[k + 1].colour;
+            for (const int c : channels) {
+                word |= std::uint32_t{to_byte(a.channel[c] + (b.channel[c] - a.channel[c]) * f)} << shift(c);
+            }
         }
+        std::memcpy(first + step * static_cast<std::ptrdiff_t>(i), &word, step);
+    }
+}
+
+template <int step>
+void store_opaque(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
+                  std::uint8_t* first) noexcept {
+    const double cy = y + 0.5;
+    if (p.kind == paint_kind::linear) {
+        const double dx = p.x1 - p.x0, dy = p.y1 - p.y0;
+        const double length2 = dx * dx + dy * dy;
+        const double down = (cy - p.y0) * dy;
+        store_positions<step>(p, t, n, first, [&](std::int32_t i) {
+            return ((x + i + 0.5 - p.x0) * dx + down) / length2;
+        });
         return;
     }
-    for (std::int32_t i = 0; i < n; ++i) {
+    const double oy = cy - p.y0;
+    store_positions<step>(p, t, n, first, [&](std::int32_t i) {
+        const double ox = x + i + 0.5 - p.x0;
+        return std::sqrt(ox * ox + oy * oy) / p.x1;
+    });
+}
+
+}  // namespace
+
+void store_opaque_row(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
+                      premultiplied_colour* scratch, std::uint8_t* first) noexcept {
+    if (variation_of(p) == paint_variation::rows_alike) {
+        // One colour along the row.
+        paint_row(p, y, x, 1, scratch);
         std::uint8_t bytes[4];
-        opaque_bytes(scratch[i], t, bytes);
-        std::memcpy(first + 3 * static_cast<std::ptrdiff_t>(i), bytes, 3);
+        opaque_bytes(scratch[0], t, bytes);
+        for (std::int32_t i = 0; i < n; ++i) std::memcpy(first + t.bytes_per_pixel * static_cast<std::ptrdiff_t>(i), bytes, static_cast<std::size_t>(t.bytes_per_pixel));
+        return;
+    }
+    if (t.bytes_per_pixel == 4) {
+        store_opaque<4>(p, t, y, x, n, first);
+    } else {
+        store_opaque<3>(p, t, y, x, n, first);
     }
 }
 
