@@ -1,6 +1,7 @@
 // The `vestra_ui.fast.shapes.draw` extension module: `rect`, `circle`, `ellipse`, `arc`, `line`,
-// `aaline`, `lines`, `aalines` and `polygon`, in the manner of pygame.draw. Its state is
-// process-wide (cached pygame types and names), so it admits one interpreter per process.
+// `aaline`, `lines`, `aalines` and `polygon`, in the manner of pygame.draw, and `shadow`, a
+// blurred box. Its state is process-wide (cached pygame types and names), so it admits one
+// interpreter per process.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
@@ -10,6 +11,7 @@
 #include "ellipse_call.hpp"
 #include "line_call.hpp"
 #include "rect_call.hpp"
+#include "shadow_call.hpp"
 #include "shell/python_compat.hpp"
 #include "shell/recursion_guard.hpp"
 
@@ -45,6 +47,7 @@ PyMethodDef methods[] = {
     VESTRA_DRAW_FUNCTION(lines),
     VESTRA_DRAW_FUNCTION(aalines),
     VESTRA_DRAW_FUNCTION(polygon),
+    VESTRA_DRAW_FUNCTION(shadow),
     {nullptr, nullptr, 0, nullptr},
 };
 
