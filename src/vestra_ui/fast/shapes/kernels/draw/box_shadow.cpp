@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <numbers>
 #include <vector>
 
 #include "base/word_fill.hpp"
@@ -29,7 +30,7 @@ constexpr double tail_sigmas = 5.0;
 // that the rows and columns well inside the box are alike.
 constexpr double nearly_one = 1.0 - 1.0 / 1048576.0;
 // Quadrature panels over a quarter ellipse: enough that each spans at most 2 sigma along the
-// curve on either axis, at least 2, at most this many.
+// curve on either axis, at most this many.
 constexpr int most_panels = 2048;
 // The smallest sigma computed with; a smaller one would overflow the Gaussian's density, and
 // moves no pixel's coverage by a measurable amount.
@@ -111,7 +112,7 @@ struct corner_notch {
 
 struct shadow_scratch {
     blend_scratch blend;
-    std::vector<double> column_q0, column_q1, column_f, row_q0, row_q1, row_f, coverage;
+    std::vector<double> column_q0, column_q1, column_f, row_q0, row_q1, row_f, coverage, notch, steps;
     std::vector<double> node_t, node_e, node_w, band, weights;
     std::vector<std::int32_t> band_col0, band_col1;
     std::vector<std::size_t> band_at;
@@ -119,7 +120,7 @@ struct shadow_scratch {
 
     void trim() {
         constexpr std::size_t kept = std::size_t{8} << 20;
-        const std::size_t doubles = column_q0.capacity() * 3 + row_q0.capacity() * 3 + coverage.capacity() +
+        const std::size_t doubles = column_q0.capacity() * 3 + row_q0.capacity() * 3 + coverage.capacity() * 3 +
                                     node_t.capacity() * 3 + band.capacity() + weights.capacity();
         const std::size_t held = doubles * sizeof(double) + blend.alphas.capacity() + bytes.capacity() +
                                  blend.prepared.capacity() * sizeof(prepared_run) +
@@ -128,29 +129,28 @@ struct shadow_scratch {
     }
 };
 
-// Hands one row's coverage bytes (columns x0 ..) on as runs: zeros at either end left out, a
-// stretch of full coverage as one constant run.
+// Hands rows' coverage on as runs: bytes[0, lo) and bytes[hi, n) as they are, less the zeros at
+// their outer ends, and the columns [lo, hi) between them all at coverage `middle`.
 void emit(coverage_sink& sink, std::int32_t y0, std::int32_t y1, std::int32_t x0, const std::uint8_t* bytes,
-          std::int32_t n) noexcept {
+          std::int32_t lo, std::int32_t hi, std::uint8_t middle, std::int32_t n) noexcept {
     std::int32_t first = 0, last = n;
-    while (first < last && bytes[first] == 0) ++first;
-    while (last > first && bytes[last - 1] == 0) --last;
-    if (first == last) return;
-    std::int32_t full0 = first;
-    while (full0 < last && bytes[full0] != 255) ++full0;
-    std::int32_t full1 = full0;
-    while (full1 < last && bytes[full1] == 255) ++full1;
+    while (first < lo && bytes[first] == 0) ++first;
+    while (last > hi && bytes[last - 1] == 0) --last;
     coverage_run runs[3];
     std::int32_t count = 0;
-    bool split = full1 - full0 >= 16;
-    for (std::int32_t i = full1; split && i < last; ++i) split = bytes[i] != 255;
-    if (!split) {
-        runs[count++] = {x0 + first, last - first, bytes + first, 0};
+    if (hi <= lo || middle == 0) {
+        // No middle: the stretches either side end at zeros of their own.
+        std::int32_t left_end = lo, right_start = hi;
+        while (left_end > first && bytes[left_end - 1] == 0) --left_end;
+        while (right_start < last && bytes[right_start] == 0) ++right_start;
+        if (left_end > first) runs[count++] = {x0 + first, left_end - first, bytes + first, 0};
+        if (last > right_start) runs[count++] = {x0 + right_start, last - right_start, bytes + right_start, 0};
     } else {
-        if (full0 > first) runs[count++] = {x0 + first, full0 - first, bytes + first, 0};
-        runs[count++] = {x0 + full0, full1 - full0, nullptr, 255};
-        if (last > full1) runs[count++] = {x0 + full1, last - full1, bytes + full1, 0};
+        if (lo > first) runs[count++] = {x0 + first, lo - first, bytes + first, 0};
+        runs[count++] = {x0 + lo, hi - lo, nullptr, middle};
+        if (last > hi) runs[count++] = {x0 + hi, last - hi, bytes + hi, 0};
     }
+    if (count == 0) return;
     if (y1 - y0 == 1) {
         sink.row(y0, runs, count);
     } else {
@@ -206,17 +206,23 @@ changed_box paint(const rounded_box& box, double sigma, const pixel_target& t, s
         corner_notch& c = corners[corner_count];
         c = {left ? box.left : box.right, left ? 1.0 : -1.0, top ? box.top : box.bottom, top ? 1.0 : -1.0,
              a, b, s.node_t.size(), 0, 0, -1, 0, -1};
-        const double rows_lo = top ? c.y_edge - tail : c.y_edge - b - tail;
-        const double rows_hi = top ? c.y_edge + b + tail : c.y_edge + tail;
-        const double cols_lo = left ? c.x_edge - tail : c.x_edge - a - tail;
-        const double cols_hi = left ? c.x_edge + a + tail : c.x_edge + tail;
+        // The notch's integral at a pixel is at most its area times the Gaussian's density at the
+        // notch's nearest point: past `near` on either axis it is below a fiftieth of a level.
+        // (`most`: that bound at distance 0, in fiftieths of a level.)
+        const double most = a * b * (1.0 - 0.25 * std::numbers::pi) * density * density * 255.0 * 50.0;
+        if (!(most > 1.0)) continue;
+        const double near = std::min(tail, sigma * std::sqrt(2.0 * std::log(most)));
+        const double rows_lo = top ? c.y_edge - near : c.y_edge - b - near;
+        const double rows_hi = top ? c.y_edge + b + near : c.y_edge + near;
+        const double cols_lo = left ? c.x_edge - near : c.x_edge - a - near;
+        const double cols_hi = left ? c.x_edge + a + near : c.x_edge + near;
         c.row0 = centre_index(rows_lo, true, y0, y1);
         c.row1 = centre_index(rows_hi, false, y0 - 1, y1 - 1);
         c.col0 = centre_index(cols_lo, true, x0, x1);
         c.col1 = centre_index(cols_hi, false, x0 - 1, x1 - 1);
         if (c.row1 < c.row0 || c.col1 < c.col0) continue;
         const double wanted = std::ceil(half_pi * std::max(a, b) / (2.0 * sigma));
-        const int panels = wanted < 2.0 ? 2 : wanted > most_panels ? most_panels : static_cast<int>(wanted);
+        const int panels = wanted < 1.0 ? 1 : wanted > most_panels ? most_panels : static_cast<int>(wanted);
         const double step = half_pi / panels;
         for (int p = 0; p < panels; ++p) {
             const double mid = (p + 0.5) * step, half = 0.5 * step;
@@ -262,6 +268,8 @@ changed_box paint(const rounded_box& box, double sigma, const pixel_target& t, s
     }
     s.weights.resize(most_nodes);
     s.coverage.resize(static_cast<std::size_t>(w));
+    s.notch.resize(static_cast<std::size_t>(w) + 1);
+    s.steps.resize(static_cast<std::size_t>(w) + 1);
     s.bytes.resize(static_cast<std::size_t>(w));
 
     blend_sink sink(t, alpha, paths::chosen(), w, s.blend, premultiplied);
@@ -273,6 +281,14 @@ changed_box paint(const rounded_box& box, double sigma, const pixel_target& t, s
     const double* const fx = s.column_f.data();
     std::uint8_t* const bytes = s.bytes.data();
     double* const cover = s.coverage.data();
+    double* const notch = s.notch.data();
+    double* const steps = s.steps.data();
+    // The columns whose factor is 1: there a row's coverage is its own factor, where no notch
+    // reaches.
+    std::int32_t plateau0 = 0, plateau1 = 0;
+    while (plateau0 < w && fx[plateau0] != 1.0) ++plateau0;
+    plateau1 = plateau0;
+    while (plateau1 < w && fx[plateau1] == 1.0) ++plateau1;
     auto notched = [&](std::int32_t y) {
         for (int k = 0; k < corner_count; ++k) {
             if (y >= corners[k].row0 && y <= corners[k].row1) return true;
@@ -282,16 +298,25 @@ changed_box paint(const rounded_box& box, double sigma, const pixel_target& t, s
     std::int32_t y = y0;
     while (y < y1) {
         const double fy = s.row_f[static_cast<std::size_t>(y - y0)];
+        std::int32_t end = y + 1;
+        std::int32_t lo = plateau0, hi = plateau1;
         if (!notched(y)) {
             // Rows that no notch reaches, alike as long as their factor is.
-            std::int32_t end = y + 1;
             while (end < y1 && !notched(end) && s.row_f[static_cast<std::size_t>(end - y0)] == fy) ++end;
-            for (std::int32_t i = 0; i < w; ++i) bytes[i] = coverage_byte(fx[i] * fy);
-            emit(sink, y, end, x0, bytes, w);
-            y = end;
-            continue;
+        } else {
+            for (int k = 0; k < corner_count; ++k) {
+                const corner_notch& c = corners[k];
+                if (y < c.row0 || y > c.row1) continue;
+                if (c.sx > 0.0) {
+                    lo = std::max(lo, c.col1 + 1 - x0);
+                } else {
+                    hi = std::min(hi, c.col0 - x0);
+                }
+            }
         }
-        for (std::int32_t i = 0; i < w; ++i) cover[i] = fx[i] * fy;
+        if (hi - lo < 16) lo = hi = w;
+        for (std::int32_t i = 0; i < lo; ++i) cover[i] = fx[i] * fy;
+        for (std::int32_t i = hi; i < w; ++i) cover[i] = fx[i] * fy;
         const double cy = y + 0.5;
         for (int k = 0; k < corner_count; ++k) {
             const corner_notch& c = corners[k];
@@ -305,40 +330,40 @@ changed_box paint(const rounded_box& box, double sigma, const pixel_target& t, s
             const std::size_t j1 = static_cast<std::size_t>(
                 std::partition_point(t0, t1, [&](double d) { return d >= v - tail; }) - t0);
             if (j0 >= j1) continue;
+            // notch[col] = sum over the nodes of weight (P(node's reach) - q0[col]): the nodes'
+            // distribution functions where they are tabled, 1 short of their band (as steps
+            // summed along the columns), 0 past it.
+            const std::int32_t n = c.col1 - c.col0 + 1;
+            for (std::int32_t i = 0; i <= n; ++i) notch[i] = steps[i] = 0.0;
             double all = 0.0;
             for (std::size_t j = j0; j < j1; ++j) {
+                const std::size_t node = c.first + j;
                 const double d = (t0[j] - v) * inv_sigma;
-                const double weight = s.node_w[c.first + j] * std::exp(-0.5 * d * d);
-                s.weights[j - j0] = weight;
+                const double weight = s.node_w[node] * std::exp(-0.5 * d * d);
                 all += weight;
-            }
-            const double e_min = s.node_e[c.first + j0], e_max = s.node_e[c.first + j1 - 1];
-            const double* const q0 = c.sx > 0.0 ? s.column_q0.data() : s.column_q1.data();
-            for (std::int32_t col = c.col0; col <= c.col1; ++col) {
-                const double u = c.sx * (col + 0.5 - c.x_edge);
-                if (u < -tail || u > e_max + tail) continue;
-                const double q = q0[col - x0];
-                double notch = 0.0;
-                if (u >= tail && u <= e_min - tail) {
-                    notch = all;
+                const std::int32_t b0 = s.band_col0[node] - c.col0, b1 = s.band_col1[node] - c.col0;
+                if (c.sx > 0.0) {
+                    steps[0] += weight;
+                    steps[b0] -= weight;
                 } else {
-                    for (std::size_t j = j0; j < j1; ++j) {
-                        const std::size_t n = c.first + j;
-                        double p;
-                        if (col < s.band_col0[n] || col > s.band_col1[n]) {
-                            p = s.node_e[n] > u ? 1.0 : 0.0;
-                        } else {
-                            p = s.band[s.band_at[n] + static_cast<std::size_t>(col - s.band_col0[n])];
-                        }
-                        notch += s.weights[j - j0] * (p - q);
-                    }
+                    steps[b1 + 1] += weight;
+                    steps[n] -= weight;
                 }
-                cover[col - x0] -= notch;
+                const double* const band = s.band.data() + s.band_at[node] - b0;
+                for (std::int32_t i = b0; i <= b1; ++i) notch[i] += weight * band[i];
+            }
+            const double* const q0 = (c.sx > 0.0 ? s.column_q0.data() : s.column_q1.data()) + (c.col0 - x0);
+            double* const out = cover + (c.col0 - x0);
+            double ones = 0.0;
+            for (std::int32_t i = 0; i < n; ++i) {
+                ones += steps[i];
+                out[i] -= notch[i] + ones - all * q0[i];
             }
         }
-        for (std::int32_t i = 0; i < w; ++i) bytes[i] = coverage_byte(cover[i]);
-        emit(sink, y, y + 1, x0, bytes, w);
-        ++y;
+        for (std::int32_t i = 0; i < lo; ++i) bytes[i] = coverage_byte(cover[i]);
+        for (std::int32_t i = hi; i < w; ++i) bytes[i] = coverage_byte(cover[i]);
+        emit(sink, y, end, x0, bytes, lo, hi, coverage_byte(fy), w);
+        y = end;
     }
     return sink.finish();
 }
