@@ -29,7 +29,7 @@ constexpr double tail_sigmas = 5.0;
 // A factor this close to 1 is taken as 1 (it moves a coverage by under 0.0003 of a level), so
 // that the rows and columns well inside the box are alike.
 constexpr double nearly_one = 1.0 - 1.0 / 1048576.0;
-// Quadrature panels over a quarter ellipse: enough that each spans at most 2 sigma along the
+// Quadrature panels over a quarter ellipse: enough that each spans at most 3 sigma along the
 // curve on either axis, at most this many.
 constexpr int most_panels = 2048;
 // The smallest sigma computed with; a smaller one would overflow the Gaussian's density, and
@@ -221,7 +221,7 @@ changed_box paint(const rounded_box& box, double sigma, const pixel_target& t, s
         c.col0 = centre_index(cols_lo, true, x0, x1);
         c.col1 = centre_index(cols_hi, false, x0 - 1, x1 - 1);
         if (c.row1 < c.row0 || c.col1 < c.col0) continue;
-        const double wanted = std::ceil(half_pi * std::max(a, b) / (2.0 * sigma));
+        const double wanted = std::ceil(half_pi * std::max(a, b) / (3.0 * sigma));
         const int panels = wanted < 1.0 ? 1 : wanted > most_panels ? most_panels : static_cast<int>(wanted);
         const double step = half_pi / panels;
         for (int p = 0; p < panels; ++p) {
