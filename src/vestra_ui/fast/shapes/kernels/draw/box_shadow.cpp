@@ -29,9 +29,12 @@ constexpr double tail_sigmas = 5.0;
 // A factor this close to 1 is taken as 1 (it moves a coverage by under 0.0003 of a level), so
 // that the rows and columns well inside the box are alike.
 constexpr double nearly_one = 1.0 - 1.0 / 1048576.0;
-// Quadrature panels over a quarter ellipse: enough that each spans at most 3 sigma along the
-// curve on either axis, at most this many.
-constexpr int most_panels = 2048;
+// Quadrature panels over the part of a quarter ellipse that the rows painted see: enough that
+// each spans at most 3 sigma along the curve on either axis, at most this many (a curve seen over
+// more than 25000 sigma gets coarser panels:
+// then only pixels whose centres lie within a few sigma of the curve, a small fraction of a
+// pixel, may be off by more than a level).
+constexpr int most_panels = 8192;
 // The smallest sigma computed with; a smaller one would overflow the Gaussian's density, and
 // moves no pixel's coverage by a measurable amount.
 constexpr double least_sigma = 0x1p-64;
@@ -221,11 +224,18 @@ changed_box paint(const rounded_box& box, double sigma, const pixel_target& t, s
         c.col0 = centre_index(cols_lo, true, x0, x1);
         c.col1 = centre_index(cols_hi, false, x0 - 1, x1 - 1);
         if (c.row1 < c.row0 || c.col1 < c.col0) continue;
-        const double wanted = std::ceil(half_pi * std::max(a, b) / (3.0 * sigma));
+        // Only the part of the curve within the Gaussian's reach of the rows painted: depths t in
+        // [v - tail, v + tail] over those rows' v, theta = asin(1 - t / b).
+        const double va = c.sy * (c.row0 + 0.5 - c.y_edge), vb = c.sy * (c.row1 + 0.5 - c.y_edge);
+        const double t_lo = std::min(va, vb) - tail, t_hi = std::max(va, vb) + tail;
+        const double theta0 = std::asin(std::clamp(1.0 - t_hi / b, 0.0, 1.0));
+        const double theta1 = std::asin(std::clamp(1.0 - t_lo / b, 0.0, 1.0));
+        if (!(theta1 > theta0)) continue;
+        const double wanted = std::ceil((theta1 - theta0) * std::max(a, b) / (3.0 * sigma));
         const int panels = wanted < 1.0 ? 1 : wanted > most_panels ? most_panels : static_cast<int>(wanted);
-        const double step = half_pi / panels;
+        const double step = (theta1 - theta0) / panels;
         for (int p = 0; p < panels; ++p) {
-            const double mid = (p + 0.5) * step, half = 0.5 * step;
+            const double mid = theta0 + (p + 0.5) * step, half = 0.5 * step;
             for (int i = 0; i < 8; ++i) {
                 const double theta = mid + half * legendre_x[i];
                 const double sn = std::sin(theta), cs = std::cos(theta);
@@ -401,6 +411,10 @@ rounded_box shadow_extent(const rounded_box& box, double sigma) noexcept {
 
 draw_result draw_shadow(const rounded_box& box, double sigma, const pixel_target& target,
                         std::uint8_t alpha, blend_mode mode) noexcept {
+    bool finite = std::isfinite(box.left) && std::isfinite(box.top) && std::isfinite(box.right) &&
+                  std::isfinite(box.bottom) && std::isfinite(sigma);
+    for (int k = 0; k < 4; ++k) finite = finite && std::isfinite(box.rx[k]) && std::isfinite(box.ry[k]);
+    if (!finite || !(sigma >= 0.0)) return {{0, 0, 0, 0}, false};
     if (!(sigma > 0.0)) {
         shape s{};
         s.count = 1;
