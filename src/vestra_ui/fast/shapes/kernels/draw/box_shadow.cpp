@@ -359,8 +359,9 @@ changed_box paint(const rounded_box& box, double sigma, const pixel_target& t, s
                     steps[b1 + 1] += weight;
                     steps[n] -= weight;
                 }
-                const double* const band = s.band.data() + s.band_at[node] - b0;
-                for (std::int32_t i = b0; i <= b1; ++i) notch[i] += weight * band[i];
+                if (b1 < b0) continue;
+                const double* const band = s.band.data() + s.band_at[node];
+                for (std::int32_t i = b0; i <= b1; ++i) notch[i] += weight * band[i - b0];
             }
             const double* const q0 = (c.sx > 0.0 ? s.column_q0.data() : s.column_q1.data()) + (c.col0 - x0);
             double* const out = cover + (c.col0 - x0);
