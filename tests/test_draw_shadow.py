@@ -1,6 +1,8 @@
 """draw.shadow against a fine quadrature of the Gaussian over the grown rounded rect: every byte
 within 1 of 255 x the integral, blur 0 as draw.rect of the grown rect, the Rect of what changed,
 and bad arguments refused before any pixel is written."""
+from concurrent.futures import ThreadPoolExecutor
+
 import numpy as np
 import pygame
 import pytest
@@ -187,3 +189,19 @@ def test_blend_modes_paint_the_coverage_and_repeat_to_the_byte(blend):
     low = np.minimum(noise[partly], color[:3]) - 1
     high = np.maximum(noise[partly], color[:3]) + 1
     assert ((first[partly] >= low) & (first[partly] <= high)).all()
+
+
+def test_threads_painting_shadows_get_the_bytes_of_one_thread():
+    # Large enough that the pixels are written with the interpreter lock released.
+    calls = [((300, 200), (20.5 + k, 15, 250 - 3 * k, 160), 6 + 5 * k, k - 1.5, (4 * k, 12)) for k in range(4)]
+
+    def painted(size, rect, blur, spread, radius):
+        surface = pygame.Surface(size, pygame.SRCALPHA, 32)
+        for _ in range(3):
+            draw.shadow(surface, (20, 40, 60, 100), rect, blur, spread, radius)
+        return pygame.image.tobytes(surface, "RGBA")
+
+    alone = [painted(*c) for c in calls]
+    with ThreadPoolExecutor(4) as pool:
+        together = list(pool.map(lambda c: painted(*c), calls * 3))
+    assert together == alone * 3
