@@ -1,6 +1,6 @@
-"""draw.rect, draw.circle and draw.ellipse side by side with what a pygame user would otherwise
-call, on the same 32-bit surface with the same arguments, and with Blend2D drawing the same shape
-into its own image of the same size, in interleaved rounds (medians of the per-round time ratios).
+"""draw.rect, draw.circle, draw.ellipse and draw.shadow side by side with what a pygame user would
+otherwise call, on the same 32-bit surface with the same arguments, and with Blend2D drawing the
+same shape into its own image of the same size, in interleaved rounds (medians of the per-round time ratios).
 
     python benchmarks/bench_draw.py [--quick]
 
@@ -307,6 +307,15 @@ def main():
                     compare(f"{name} {'fill' if not width else 'outline 2'} {w}x{h} r{radius} vs Blend2D",
                             lambda: draw.rect(a, color, (1, 1, w - 2, h - 2), width, radius),
                             fill, None, repeats, batch)
+
+    # A box shadow costs a few times a translucent fill of the pixels it changes.
+    for (w, h), rect, blur, radius, limit in [((1920, 1080), (100, 100, 1720, 880), 24, 12, 3.0),
+                                              ((320, 120), (40, 36, 240, 48), 8, 6, None)]:
+        a, b = surface(w, h), surface(w, h)
+        changed = draw.shadow(surface(w, h), TRANSLUCENT, rect, blur, 0, radius)
+        compare(f"draw.shadow {rect[2]}x{rect[3]} blur {blur} r{radius} vs alpha 128 fill {changed.w}x{changed.h}",
+                lambda: draw.shadow(a, TRANSLUCENT, rect, blur, 0, radius),
+                lambda: draw.rect(b, TRANSLUCENT, changed), limit, repeats, batch)
 
     line_benchmarks(blend2d, repeats, batch)
 

@@ -88,6 +88,7 @@ CALLS = {
     "ring, two quarters": lambda s, c: draw.circle(s, c, (20, 15), 13, 4, True, False, True, False),
     "ellipse outline": lambda s, c: draw.ellipse(s, c, (2.5, 4, 34, 19.5), 2.25),
     "ellipse past the edges": lambda s, c: draw.ellipse(s, c, (-9.5, -6, 60, 43)),
+    "shadow past the edges": lambda s, c: draw.shadow(s, c, (6.5, 5, 26, 18), 6, 1.5, (8, 5)),
 }
 
 COLORS = [(250, 120, 30), (20, 200, 90, 128), (255, 255, 255, 9)]

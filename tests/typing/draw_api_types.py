@@ -52,6 +52,7 @@ changed: list[pygame.Rect] = [
     draw.aaline(screen, color, (1, 2), (30, 20)),
     draw.aalines(screen, color, False, [(1, 2), (30, 20)], blend_mode="copy"),
     draw.arc(screen, color, where, 0.25, 3.5, 2.5),
+    draw.shadow(screen, (0, 0, 0, 90), where, 12, -1.5, (8, 4), border_top_left_radius=0, blend="copy"),
 ]
 
 # Refused: these raise at run time, and the stubs say so.
@@ -69,5 +70,6 @@ draw.rect(screen, color, (0, 0, 4, 4), colour=color)  # type: ignore[call-arg]
 draw.rect(screen, color, (0, 0, 4, 4), blend="add")  # type: ignore[arg-type]
 draw.polygon(screen, color, [(1, 2), (30, 20)], "2")  # type: ignore[arg-type]
 draw.ellipse(screen, color, where, 0, "copy")  # type: ignore[call-arg]
+draw.shadow(screen, color, where)  # type: ignore[call-arg]
 # A mapped int is a colour for draw alone: the public functions refuse it.
 rounded_rect((8, 8), 2, 0xFFFFFF)  # type: ignore[arg-type]

@@ -260,3 +260,30 @@ def arc(
     ends are cut straight from the outer to the inner ellipse at the same angle; a width that
     leaves no inner ellipse draws a pie.
     """
+
+def shadow(
+    surface: Surface,
+    color: ColorLike | int,
+    rect: RectLike,
+    blur_radius: float,
+    spread: float = 0,
+    border_radius: RadiusLike = 0,
+    border_top_left_radius: RadiusLike = -1,
+    border_top_right_radius: RadiusLike = -1,
+    border_bottom_left_radius: RadiusLike = -1,
+    border_bottom_right_radius: RadiusLike = -1,
+    *,
+    blend: BlendMode = "over",
+) -> Rect:
+    """Draw a box shadow onto `surface`: the rounded rect of `rect` blurred by a Gaussian.
+
+    The rect and its radii are read and fitted as `rect` reads them, then grown by `spread` on
+    every side (negative shrinks); each radius r > 0 grows to r + spread when r >= spread > 0,
+    to r + spread * (1 + (r / spread - 1) ** 3) when r < spread, and to max(0, r + spread) for a
+    negative spread. The shape is blurred by a Gaussian of standard deviation `blur_radius / 2`:
+    each pixel's coverage is the Gaussian's exact integral over the shape, centred on the pixel's
+    centre (`blur_radius` 0 draws the shape itself, each pixel covered by its exact area). The
+    colour's alpha scales the coverage, blended as `rect` blends (`blend`). Returns the `Rect`
+    of the changed pixels, or `Rect(rect.x, rect.y, 0, 0)` when nothing is drawn. A negative or
+    non-finite `blur_radius`, or a non-finite `spread`, is a ValueError.
+    """

@@ -1,7 +1,7 @@
 // The `vestra_ui.fast.shapes.draw` extension module: `rect`, `circle`, `ellipse`, `arc`, `line`,
-// `aaline`, `lines`, `aalines` and `polygon`, in the manner of pygame.draw, and the gradient
-// paints they take in place of a colour. Its state is
-// process-wide (cached pygame types and names), so it admits one interpreter per process.
+// `aaline`, `lines`, `aalines` and `polygon`, in the manner of pygame.draw, `shadow`, a blurred
+// box, and the gradient paints they take in place of a colour. Its state is process-wide (cached
+// pygame types and names), so it admits one interpreter per process.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
@@ -12,6 +12,7 @@
 #include "gradient_paint.hpp"
 #include "line_call.hpp"
 #include "rect_call.hpp"
+#include "shadow_call.hpp"
 #include "shell/python_compat.hpp"
 #include "shell/recursion_guard.hpp"
 
@@ -47,6 +48,7 @@ PyMethodDef methods[] = {
     VESTRA_DRAW_FUNCTION(lines),
     VESTRA_DRAW_FUNCTION(aalines),
     VESTRA_DRAW_FUNCTION(polygon),
+    VESTRA_DRAW_FUNCTION(shadow),
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -39,8 +39,8 @@ constexpr const char* parameter_names[] = {"surface",
                                            "border_color"};
 constexpr signature rect_signature{"rect", parameter_names, 11, 3, 9};
 
-// A corner radius: a number, or a pair (horizontal, vertical). *given is false where the
-// argument is missing or a number below 0, which pygame reads as "take border_radius".
+}  // namespace
+
 bool read_radius(PyObject* value, const char* name, bool* given, double* rx, double* ry) {
     *given = false;
     if (value == nullptr) return true;
@@ -56,7 +56,21 @@ bool read_radius(PyObject* value, const char* name, bool* given, double* rx, dou
     return true;
 }
 
-}  // namespace
+bool read_corner_radii(PyObject* const* v, const char* const* names, double rx[4], double ry[4]) {
+    double common_x = 0.0, common_y = 0.0;
+    bool common_given = false;
+    if (!read_radius(v[0], names[0], &common_given, &common_x, &common_y)) return false;
+    // pygame.draw.rect's order of corners is the kernels' own.
+    for (int k = 0; k < 4; ++k) {
+        bool given = false;
+        if (!read_radius(v[1 + k], names[1 + k], &given, &rx[k], &ry[k])) return false;
+        if (!given) {
+            rx[k] = common_x;
+            ry[k] = common_y;
+        }
+    }
+    return true;
+}
 
 PyObject* draw_rect_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* v[11];
@@ -65,19 +79,8 @@ PyObject* draw_rect_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
     values::rect_f rect{};
     double width = 0.0;
     if (!read_surface_color_rect_width(v, 0.0, &color, &rect, &width)) return nullptr;
-    double common_x = 0.0, common_y = 0.0;
-    bool common_given = false;
-    if (!read_radius(v[4], "border_radius", &common_given, &common_x, &common_y)) return nullptr;
-    // pygame.draw.rect's order of corners is the kernels' own.
     double rx[4], ry[4];
-    for (int k = 0; k < 4; ++k) {
-        bool given = false;
-        if (!read_radius(v[5 + k], parameter_names[5 + k], &given, &rx[k], &ry[k])) return nullptr;
-        if (!given) {
-            rx[k] = common_x;
-            ry[k] = common_y;
-        }
-    }
+    if (!read_corner_radii(v + 4, parameter_names + 4, rx, ry)) return nullptr;
     kernels::draw::blend_mode mode{};
     color_argument border{};
     if (!read_blend(v[9], &mode) || !read_border_color(v[10], &border)) return nullptr;

@@ -167,4 +167,12 @@ PyObject* paint_polygons(PyObject* surface, const color_argument& color,
                       });
 }
 
+PyObject* paint_drawn(PyObject* surface, const color_argument& color, const kernels::draw::shape& bounds,
+                      double at_x, double at_y, kernels::draw::blend_mode mode, draw_function draw,
+                      const void* context) {
+    return paint_with(surface, color, nullptr, bounds, true, at_x, at_y, mode,
+                      [&](const kernels::draw::pixel_target& target, const kernels::draw::paint& fill,
+                          const kernels::draw::paint*) noexcept { return draw(context, target, fill); });
+}
+
 }  // namespace vestra::shapes::drawing

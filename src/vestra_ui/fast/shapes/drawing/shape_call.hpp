@@ -29,4 +29,12 @@ PyObject* paint_polygons(PyObject* surface, const color_argument& color,
                          const std::vector<std::size_t>& ends, double at_x, double at_y,
                          kernels::draw::blend_mode mode);
 
+// The same for any kernel: `draw(context, target, fill)` paints in `fill` (the colour or
+// gradient of `color`), and `bounds` bounds what it paints.
+using draw_function = kernels::draw::draw_result (*)(const void* context, const kernels::draw::pixel_target& target,
+                                                     const kernels::draw::paint& fill) noexcept;
+PyObject* paint_drawn(PyObject* surface, const color_argument& color, const kernels::draw::shape& bounds,
+                      double at_x, double at_y, kernels::draw::blend_mode mode, draw_function draw,
+                      const void* context);
+
 }  // namespace vestra::shapes::drawing

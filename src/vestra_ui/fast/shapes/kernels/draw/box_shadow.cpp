@@ -1,0 +1,499 @@
+// A box shadow's coverage. The Gaussian is separable, so a plain box's integral is a product of
+// two differences of the normal distribution function, one per column and one per row. A rounded
+// corner takes away its notch, the corner's square less its quarter-ellipse: over the notch's
+// rows the integral is a quadrature in theta (y = ry sin theta, which leaves no square-root
+// singularity at the box's edge), the distribution function giving the integral across each row
+// in closed form. Only the quadrature nodes within a few sigmas of a pixel's row, and only the
+// pixels within a few sigmas of a notch, take part.
+#include "box_shadow.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <cmath>
+#include <new>
+#include <numbers>
+#include <vector>
+
+#include "base/word_fill.hpp"
+#include "blend_sink.hpp"
+#include "paint_sink.hpp"
+
+namespace vestra::kernels::draw {
+
+namespace {
+
+constexpr double half_pi = 1.57079632679489661923;
+// The box grown by this many sigmas holds every pixel whose coverage rounds above 0 (the
+// Gaussian's one-sided tail past 3 sigma is 0.00135 < 0.5 / 255).
+constexpr double reach_sigmas = 3.0;
+// The Gaussian past this many sigmas (a tail below 3e-7) is left out of the sums.
+constexpr double tail_sigmas = 5.0;
+// A factor this close to 1 is taken as 1 (it moves a coverage by under 0.0003 of a level), so
+// that the rows and columns well inside the box are alike.
+constexpr double nearly_one = 1.0 - 1.0 / 1048576.0;
+// Quadrature panels over the part of a quarter ellipse that the rows painted see: enough that
+// each spans at most 3 sigma along the curve on either axis, at most this many (a curve seen over
+// more than 25000 sigma gets coarser panels:
+// then only pixels whose centres lie within a few sigma of the curve, a small fraction of a
+// pixel, may be off by more than a level).
+constexpr int most_panels = 8192;
+// The smallest sigma computed with; a smaller one would overflow the Gaussian's density, and
+// moves no pixel's coverage by a measurable amount.
+constexpr double least_sigma = 0x1p-64;
+
+// Gauss-Legendre, 8 points on [-1, 1], in increasing order.
+constexpr double legendre_x[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
+                                  -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
+                                  0.7966664774136267,  0.9602898564975363};
+constexpr double legendre_w[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
+                                  0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                                  0.2223810344533745, 0.1012285362903763};
+
+// The one factor that makes every pair of radii along a side fit it, as make_rect_shape fits them.
+void fit(rounded_box* b) noexcept {
+    for (int k = 0; k < 4; ++k) {
+        if (!(b->rx[k] > 0.0) || !(b->ry[k] > 0.0)) b->rx[k] = b->ry[k] = 0.0;
+    }
+    const double w = b->right - b->left, h = b->bottom - b->top;
+    const double pairs[4][2] = {{w, b->rx[top_left] + b->rx[top_right]},
+                                {w, b->rx[bottom_left] + b->rx[bottom_right]},
+                                {h, b->ry[top_left] + b->ry[bottom_left]},
+                                {h, b->ry[top_right] + b->ry[bottom_right]}};
+    double f = 1.0;
+    for (const auto& [side, sum] : pairs) {
+        if (sum > side) f = std::min(f, side / sum);
+    }
+    if (!(f < 1.0)) return;
+    for (int k = 0; k < 4; ++k) {
+        b->rx[k] *= f;
+        b->ry[k] *= f;
+        if (b->rx[k] == 0.0 || b->ry[k] == 0.0) b->rx[k] = b->ry[k] = 0.0;
+    }
+}
+
+double grown_radius(double r, double s) noexcept {
+    if (!(r > 0.0)) return 0.0;
+    if (s < 0.0) return std::max(0.0, r + s);
+    if (r >= s) return r + s;
+    const double q = r / s - 1.0;
+    return r + s * (1.0 + q * q * q);
+}
+
+// The standard normal distribution function at z.
+double normal_cdf(double z) noexcept { return 0.5 * std::erfc(-z * 0.70710678118654752440); }
+
+// The first pixel index whose centre is at or after v (or the last at or before it), within
+// [lo, hi]; v finite or infinite, never NaN here.
+std::int32_t centre_index(double v, bool after, std::int32_t lo, std::int32_t hi) noexcept {
+    const double e = after ? std::ceil(v - 0.5) : std::floor(v - 0.5);
+    if (!(e > static_cast<double>(lo))) return lo;
+    if (!(e < static_cast<double>(hi))) return hi;
+    return static_cast<std::int32_t>(e);
+}
+
+// v rounded down (or up) to a pixel edge, within [lo, hi].
+std::int32_t edge_within(double v, bool up, std::int32_t lo, std::int32_t hi) noexcept {
+    const double e = up ? std::ceil(v) : std::floor(v);
+    if (!(e > static_cast<double>(lo))) return lo;
+    if (!(e < static_cast<double>(hi))) return hi;
+    return static_cast<std::int32_t>(e);
+}
+
+std::uint8_t coverage_byte(double c) noexcept {
+    if (!(c > 0.0)) return 0;
+    if (!(c < 1.0)) return 255;
+    return static_cast<std::uint8_t>(c * 255.0 + 0.5);
+}
+
+// One rounded corner in its own frame: u runs into the box from its vertical edge x_edge, t into
+// it from its horizontal edge y_edge; the notch is 0 <= t <= b, 0 <= u <= a (1 - sqrt(1 - (1 -
+// t / b)^2)). Node j (theta increasing) is at depth t_j = b (1 - sin theta_j) and reaches e_j =
+// a (1 - cos theta_j) across.
+struct corner_notch {
+    double x_edge, sx, y_edge, sy, a, b;
+    std::size_t first, count;             // its nodes in the shared arrays
+    std::int32_t row0, row1, col0, col1;  // the pixels it reaches, inclusive (row1 < row0: none)
+};
+
+struct shadow_scratch {
+    blend_scratch blend;
+    paint_scratch paints;
+    std::vector<double> column_q0, column_q1, column_f, row_q0, row_q1, row_f, coverage, notch, steps;
+    std::vector<double> node_t, node_e, node_w, band, weights;
+    std::vector<std::int32_t> band_col0, band_col1;
+    std::vector<std::size_t> band_at;
+    std::vector<std::uint8_t> bytes;
+
+    void trim() {
+        constexpr std::size_t kept = std::size_t{8} << 20;
+        const std::size_t doubles = column_q0.capacity() * 3 + row_q0.capacity() * 3 + coverage.capacity() * 3 +
+                                    node_t.capacity() * 3 + band.capacity() + weights.capacity();
+        const std::size_t held = doubles * sizeof(double) + blend.alphas.capacity() + bytes.capacity() +
+                                 paints.colours.capacity() * sizeof(premultiplied_colour) +
+                                 blend.prepared.capacity() * sizeof(prepared_run) +
+                                 band_col0.capacity() * 8 + band_at.capacity() * sizeof(std::size_t);
+        if (held > kept) *this = shadow_scratch{};
+    }
+};
+
+// Hands rows' coverage on as runs: bytes[0, lo) and bytes[hi, n) as they are, less the zeros at
+// their outer ends, and the columns [lo, hi) between them all at coverage `middle`.
+void emit(coverage_sink& sink, std::int32_t y0, std::int32_t y1, std::int32_t x0, const std::uint8_t* bytes,
+          std::int32_t lo, std::int32_t hi, std::uint8_t middle, std::int32_t n) noexcept {
+    std::int32_t first = 0, last = n;
+    while (first < lo && bytes[first] == 0) ++first;
+    while (last > hi && bytes[last - 1] == 0) --last;
+    coverage_run runs[3];
+    std::int32_t count = 0;
+    if (hi <= lo || middle == 0) {
+        // No middle: the stretches either side end at zeros of their own.
+        std::int32_t left_end = lo, right_start = hi;
+        while (left_end > first && bytes[left_end - 1] == 0) --left_end;
+        while (right_start < last && bytes[right_start] == 0) ++right_start;
+        if (left_end > first) runs[count++] = {x0 + first, left_end - first, bytes + first, 0};
+        if (last > right_start) runs[count++] = {x0 + right_start, last - right_start, bytes + right_start, 0};
+    } else {
+        if (lo > first) runs[count++] = {x0 + first, lo - first, bytes + first, 0};
+        runs[count++] = {x0 + lo, hi - lo, nullptr, middle};
+        if (last > hi) runs[count++] = {x0 + hi, last - hi, bytes + hi, 0};
+    }
+    if (count == 0) return;
+    if (y1 - y0 == 1) {
+        sink.row(y0, runs, count);
+    } else {
+        sink.rows(y0, y1, runs, count);
+    }
+}
+
+// What a thread keeps between calls, released when it has grown large.
+shadow_scratch& thread_scratch() {
+    thread_local shadow_scratch scratch;
+    return scratch;
+}
+
+// `gradient` (or null): the paint in place of the target's colour, composited in `mode`.
+changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_target& t, std::uint8_t alpha,
+                  bool premultiplied, shadow_scratch& s, const paint* gradient = nullptr,
+                  blend_mode mode = blend_mode::over) {
+    const changed_box none{0, 0, 0, 0};
+    if (alpha == 0 && !premultiplied && gradient == nullptr) return none;
+    sigma = std::max(sigma, least_sigma);
+    const double reach = reach_sigmas * sigma, tail = tail_sigmas * sigma;
+    const std::int32_t x0 = edge_within(box.left - reach, false, t.clip_x0, t.clip_x1);
+    const std::int32_t x1 = edge_within(box.right + reach, true, t.clip_x0, t.clip_x1);
+    const std::int32_t y0 = edge_within(box.top - reach, false, t.clip_y0, t.clip_y1);
+    const std::int32_t y1 = edge_within(box.bottom + reach, true, t.clip_y0, t.clip_y1);
+    if (x0 >= x1 || y0 >= y1) return none;
+    const std::int32_t w = x1 - x0, h = y1 - y0;
+    const double inv_sigma = 1.0 / sigma;
+
+    // Each column's share of the Gaussian left of the box (q0), right of it (q1) and within it (f).
+    auto axis = [&](std::int32_t from, std::int32_t n, double lo, double hi, std::vector<double>& q0,
+                    std::vector<double>& q1, std::vector<double>& f) {
+        q0.resize(static_cast<std::size_t>(n));
+        q1.resize(static_cast<std::size_t>(n));
+        f.resize(static_cast<std::size_t>(n));
+        for (std::int32_t i = 0; i < n; ++i) {
+            const double c = from + i + 0.5;
+            const double a = normal_cdf((lo - c) * inv_sigma), b = normal_cdf((c - hi) * inv_sigma);
+            const double inside = 1.0 - a - b;
+            q0[static_cast<std::size_t>(i)] = a;
+            q1[static_cast<std::size_t>(i)] = b;
+            f[static_cast<std::size_t>(i)] = inside >= nearly_one ? 1.0 : std::max(inside, 0.0);
+        }
+    };
+    axis(x0, w, box.left, box.right, s.column_q0, s.column_q1, s.column_f);
+    axis(y0, h, box.top, box.bottom, s.row_q0, s.row_q1, s.row_f);
+
+    // The corners' quadrature nodes, and for each node the columns where its distribution
+    // function is neither 0 nor 1.
+    corner_notch corners[4];
+    int corner_count = 0;
+    s.node_t.clear();
+    s.node_e.clear();
+    s.node_w.clear();
+    std::size_t most_nodes = 0;
+    const double density = inv_sigma * 0.39894228040143267794;  // 1 / (sigma sqrt(2 pi))
+    for (int k = 0; k < 4; ++k) {
+        const double a = box.rx[k], b = box.ry[k];
+        if (!(a > 0.0) || !(b > 0.0)) continue;
+        const bool left = k == top_left || k == bottom_left, top = k == top_left || k == top_right;
+        corner_notch& c = corners[corner_count];
+        c = {left ? box.left : box.right, left ? 1.0 : -1.0, top ? box.top : box.bottom, top ? 1.0 : -1.0,
+             a, b, s.node_t.size(), 0, 0, -1, 0, -1};
+        // The notch's integral at a pixel is at most its area times the Gaussian's density at the
+        // notch's nearest point: past `near` on either axis it is below a fiftieth of a level.
+        // (`most`: that bound at distance 0, in fiftieths of a level.)
+        const double most = a * b * (1.0 - 0.25 * std::numbers::pi) * density * density * 255.0 * 50.0;
+        if (!(most > 1.0)) continue;
+        const double near = std::min(tail, sigma * std::sqrt(2.0 * std::log(most)));
+        const double rows_lo = top ? c.y_edge - near : c.y_edge - b - near;
+        const double rows_hi = top ? c.y_edge + b + near : c.y_edge + near;
+        const double cols_lo = left ? c.x_edge - near : c.x_edge - a - near;
+        const double cols_hi = left ? c.x_edge + a + near : c.x_edge + near;
+        c.row0 = centre_index(rows_lo, true, y0, y1);
+        c.row1 = centre_index(rows_hi, false, y0 - 1, y1 - 1);
+        c.col0 = centre_index(cols_lo, true, x0, x1);
+        c.col1 = centre_index(cols_hi, false, x0 - 1, x1 - 1);
+        if (c.row1 < c.row0 || c.col1 < c.col0) continue;
+        // Only the part of the curve within the Gaussian's reach of the rows painted: depths t in
+        // [v - tail, v + tail] over those rows' v, theta = asin(1 - t / b).
+        const double va = c.sy * (c.row0 + 0.5 - c.y_edge), vb = c.sy * (c.row1 + 0.5 - c.y_edge);
+        const double t_lo = std::min(va, vb) - tail, t_hi = std::max(va, vb) + tail;
+        const double theta0 = std::asin(std::clamp(1.0 - t_hi / b, 0.0, 1.0));
+        const double theta1 = std::asin(std::clamp(1.0 - t_lo / b, 0.0, 1.0));
+        if (!(theta1 > theta0)) continue;
+        const double wanted = std::ceil((theta1 - theta0) * std::max(a, b) / (3.0 * sigma));
+        const int panels = wanted < 1.0 ? 1 : wanted > most_panels ? most_panels : static_cast<int>(wanted);
+        const double step = (theta1 - theta0) / panels;
+        for (int p = 0; p < panels; ++p) {
+            const double mid = theta0 + (p + 0.5) * step, half = 0.5 * step;
+            for (int i = 0; i < 8; ++i) {
+                const double theta = mid + half * legendre_x[i];
+                const double sn = std::sin(theta), cs = std::cos(theta);
+                s.node_t.push_back(b * (1.0 - sn));
+                s.node_e.push_back(a * (1.0 - cs));
+                s.node_w.push_back(half * legendre_w[i] * b * cs * density);
+            }
+        }
+        c.count = s.node_t.size() - c.first;
+        most_nodes = std::max(most_nodes, c.count);
+        ++corner_count;
+    }
+    const std::size_t nodes = s.node_t.size();
+    s.band_col0.resize(nodes);
+    s.band_col1.resize(nodes);
+    s.band_at.resize(nodes);
+    std::size_t band_size = 0;
+    for (int k = 0; k < corner_count; ++k) {
+        const corner_notch& c = corners[k];
+        for (std::size_t j = c.first; j < c.first + c.count; ++j) {
+            const double centre = c.x_edge + c.sx * s.node_e[j];
+            s.band_col0[j] = centre_index(centre - tail, true, c.col0, c.col1 + 1);
+            s.band_col1[j] = centre_index(centre + tail, false, c.col0 - 1, c.col1);
+            s.band_at[j] = band_size;
+            if (s.band_col1[j] >= s.band_col0[j]) {
+                band_size += static_cast<std::size_t>(s.band_col1[j] - s.band_col0[j] + 1);
+            }
+        }
+    }
+    s.band.resize(band_size);
+    for (int k = 0; k < corner_count; ++k) {
+        const corner_notch& c = corners[k];
+        for (std::size_t j = c.first; j < c.first + c.count; ++j) {
+            double* out = s.band.data() + s.band_at[j];
+            for (std::int32_t col = s.band_col0[j]; col <= s.band_col1[j]; ++col) {
+                const double u = c.sx * (col + 0.5 - c.x_edge);
+                *out++ = normal_cdf((s.node_e[j] - u) * inv_sigma);
+            }
+        }
+    }
+    s.weights.resize(most_nodes);
+    s.coverage.resize(static_cast<std::size_t>(w));
+    s.notch.resize(static_cast<std::size_t>(w) + 1);
+    s.steps.resize(static_cast<std::size_t>(w) + 1);
+    s.bytes.resize(static_cast<std::size_t>(w));
+
+    std::optional<blend_sink> colour;
+    std::optional<paint_sink> painted;
+    coverage_sink* sink_ = nullptr;
+    if (gradient != nullptr) {
+        sink_ = &painted.emplace(t, *gradient, nullptr, mode, paths::chosen(), x0, w, s.paints);
+    } else {
+        sink_ = &colour.emplace(t, alpha, paths::chosen(), w, s.blend, premultiplied);
+        const auto window_bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) *
+                                  static_cast<std::size_t>(t.bytes_per_pixel);
+        if (window_bytes > rows::last_level_cache_bytes()) colour->stream_full_runs();
+    }
+    coverage_sink& sink = *sink_;
+
+    // Nothing is allocated from here on.
+    const double* const fx = s.column_f.data();
+    std::uint8_t* const bytes = s.bytes.data();
+    double* const cover = s.coverage.data();
+    double* const notch = s.notch.data();
+    double* const steps = s.steps.data();
+    // The columns whose factor is 1: there a row's coverage is its own factor, where no notch
+    // reaches.
+    std::int32_t plateau0 = 0, plateau1 = 0;
+    while (plateau0 < w && fx[plateau0] != 1.0) ++plateau0;
+    plateau1 = plateau0;
+    while (plateau1 < w && fx[plateau1] == 1.0) ++plateau1;
+    auto notched = [&](std::int32_t y) {
+        for (int k = 0; k < corner_count; ++k) {
+            if (y >= corners[k].row0 && y <= corners[k].row1) return true;
+        }
+        return false;
+    };
+    std::int32_t y = y0;
+    while (y < y1) {
+        const double fy = s.row_f[static_cast<std::size_t>(y - y0)];
+        std::int32_t end = y + 1;
+        std::int32_t lo = plateau0, hi = plateau1;
+        if (!notched(y)) {
+            // Rows that no notch reaches, alike as long as their factor is.
+            while (end < y1 && !notched(end) && s.row_f[static_cast<std::size_t>(end - y0)] == fy) ++end;
+        } else {
+            for (int k = 0; k < corner_count; ++k) {
+                const corner_notch& c = corners[k];
+                if (y < c.row0 || y > c.row1) continue;
+                if (c.sx > 0.0) {
+                    lo = std::max(lo, c.col1 + 1 - x0);
+                } else {
+                    hi = std::min(hi, c.col0 - x0);
+                }
+            }
+        }
+        if (hi - lo < 16) lo = hi = w;
+        for (std::int32_t i = 0; i < lo; ++i) cover[i] = fx[i] * fy;
+        for (std::int32_t i = hi; i < w; ++i) cover[i] = fx[i] * fy;
+        const double cy = y + 0.5;
+        for (int k = 0; k < corner_count; ++k) {
+            const corner_notch& c = corners[k];
+            if (y < c.row0 || y > c.row1) continue;
+            const double v = c.sy * (cy - c.y_edge);
+            // Depth decreases along the nodes: those within the Gaussian's reach of this row.
+            const double* const t0 = s.node_t.data() + c.first;
+            const double* const t1 = t0 + c.count;
+            const std::size_t j0 = static_cast<std::size_t>(
+                std::partition_point(t0, t1, [&](double d) { return d > v + tail; }) - t0);
+            const std::size_t j1 = static_cast<std::size_t>(
+                std::partition_point(t0, t1, [&](double d) { return d >= v - tail; }) - t0);
+            if (j0 >= j1) continue;
+            // notch[col] = sum over the nodes of weight (P(node's reach) - q0[col]): the nodes'
+            // distribution functions where they are tabled, 1 short of their band (as steps
+            // summed along the columns), 0 past it.
+            const std::int32_t n = c.col1 - c.col0 + 1;
+            for (std::int32_t i = 0; i <= n; ++i) notch[i] = steps[i] = 0.0;
+            double all = 0.0;
+            for (std::size_t j = j0; j < j1; ++j) {
+                const std::size_t node = c.first + j;
+                const double d = (t0[j] - v) * inv_sigma;
+                const double weight = s.node_w[node] * std::exp(-0.5 * d * d);
+                all += weight;
+                const std::int32_t b0 = s.band_col0[node] - c.col0, b1 = s.band_col1[node] - c.col0;
+                if (c.sx > 0.0) {
+                    steps[0] += weight;
+                    steps[b0] -= weight;
+                } else {
+                    steps[b1 + 1] += weight;
+                    steps[n] -= weight;
+                }
+                if (b1 < b0) continue;
+                const double* const band = s.band.data() + s.band_at[node];
+                for (std::int32_t i = b0; i <= b1; ++i) notch[i] += weight * band[i - b0];
+            }
+            const double* const q0 = (c.sx > 0.0 ? s.column_q0.data() : s.column_q1.data()) + (c.col0 - x0);
+            double* const out = cover + (c.col0 - x0);
+            double ones = 0.0;
+            for (std::int32_t i = 0; i < n; ++i) {
+                ones += steps[i];
+                out[i] -= notch[i] + ones - all * q0[i];
+            }
+        }
+        for (std::int32_t i = 0; i < lo; ++i) bytes[i] = coverage_byte(cover[i]);
+        for (std::int32_t i = hi; i < w; ++i) bytes[i] = coverage_byte(cover[i]);
+        emit(sink, y, end, x0, bytes, lo, hi, coverage_byte(fy), w);
+        y = end;
+    }
+    return colour ? colour->finish() : painted->finish();
+}
+
+}  // namespace
+
+bool make_shadow_box(double x, double y, double w, double h, double spread, const double rx[4],
+                     const double ry[4], rounded_box* out) noexcept {
+    shape fitted{};
+    if (!make_rect_shape(x, y, w, h, 0.0, rx, ry, &fitted)) return false;
+    rounded_box b = fitted.pieces[0].outer;
+    b.left -= spread;
+    b.top -= spread;
+    b.right += spread;
+    b.bottom += spread;
+    if (!(b.right > b.left) || !(b.bottom > b.top)) return false;
+    for (int k = 0; k < 4; ++k) {
+        b.rx[k] = grown_radius(b.rx[k], spread);
+        b.ry[k] = grown_radius(b.ry[k], spread);
+    }
+    fit(&b);
+    // A spread or a rect near the largest doubles may grow past them: nothing is drawn then.
+    bool finite = std::isfinite(b.left) && std::isfinite(b.top) && std::isfinite(b.right) &&
+                  std::isfinite(b.bottom) && std::isfinite(b.right - b.left) && std::isfinite(b.bottom - b.top);
+    for (int k = 0; k < 4; ++k) finite = finite && std::isfinite(b.rx[k]) && std::isfinite(b.ry[k]);
+    if (!finite) return false;
+    *out = b;
+    return true;
+}
+
+rounded_box shadow_extent(const rounded_box& box, double sigma) noexcept {
+    const double reach = reach_sigmas * sigma;
+    return {box.left - reach, box.top - reach, box.right + reach, box.bottom + reach, {0, 0, 0, 0}, {0, 0, 0, 0}};
+}
+
+draw_result draw_shadow(const rounded_box& box, double sigma, const pixel_target& target,
+                        std::uint8_t alpha, blend_mode mode) noexcept {
+    bool finite = std::isfinite(box.left) && std::isfinite(box.top) && std::isfinite(box.right) &&
+                  std::isfinite(box.bottom) && std::isfinite(sigma);
+    for (int k = 0; k < 4; ++k) finite = finite && std::isfinite(box.rx[k]) && std::isfinite(box.ry[k]);
+    if (!finite || !(sigma >= 0.0)) return {{0, 0, 0, 0}, false};
+    if (!(sigma > 0.0)) {
+        shape s{};
+        s.count = 1;
+        s.pieces[0].outer = box;
+        s.pieces[0].has_hole = false;
+        s.pieces[0].hole_inside = true;
+        return draw_shape(s, target, alpha, mode);
+    }
+    // Copy is source-over at the coverage alone onto the pixels seen without per-pixel alpha, as
+    // draw_shape paints it.
+    pixel_target t = target;
+    bool premultiplied = mode == blend_mode::premultiplied;
+    if (mode == blend_mode::copy) {
+        if (t.alpha_byte >= 0) {
+            t.colour[t.alpha_byte] = alpha;
+            t.alpha_byte = -1;
+        }
+        alpha = 255;
+    }
+    shadow_scratch& scratch = thread_scratch();
+    try {
+        const changed_box changed = paint_blurred(box, sigma, t, alpha, premultiplied, scratch);
+        scratch.trim();
+        return {changed, false};
+    } catch (const std::bad_alloc&) {
+        scratch = shadow_scratch{};
+        return {{0, 0, 0, 0}, true};
+    }
+}
+
+draw_result draw_painted_shadow(const rounded_box& box, double sigma, const pixel_target& target,
+                                const paint& fill, blend_mode mode) noexcept {
+    if (fill.kind == paint_kind::solid) {
+        pixel_target t = target;
+        for (int b = 0; b < 4; ++b) t.colour[b] = fill.bytes[b];
+        return draw_shadow(box, sigma, t, fill.alpha, mode);
+    }
+    bool finite = std::isfinite(box.left) && std::isfinite(box.top) && std::isfinite(box.right) &&
+                  std::isfinite(box.bottom) && std::isfinite(sigma);
+    for (int k = 0; k < 4; ++k) finite = finite && std::isfinite(box.rx[k]) && std::isfinite(box.ry[k]);
+    if (!finite || !(sigma >= 0.0)) return {{0, 0, 0, 0}, false};
+    if (!(sigma > 0.0)) {
+        shape s{};
+        s.count = 1;
+        s.pieces[0].outer = box;
+        s.pieces[0].hole_inside = true;
+        return draw_painted_shape(s, target, fill, nullptr, mode);
+    }
+    shadow_scratch& scratch = thread_scratch();
+    try {
+        const changed_box changed =
+            paint_blurred(box, sigma, target, 255, mode == blend_mode::premultiplied, scratch, &fill, mode);
+        scratch.trim();
+        return {changed, false};
+    } catch (const std::bad_alloc&) {
+        scratch = shadow_scratch{};
+        return {{0, 0, 0, 0}, true};
+    }
+}
+
+}  // namespace vestra::kernels::draw
