@@ -9,6 +9,7 @@ import pytest
 
 import draw_reference as ref
 import paint_reference as model
+import shadow_reference
 from vestra_ui.fast.shapes import draw
 
 SIZE = (40, 28)
@@ -219,3 +220,15 @@ def test_a_bad_border_colour_is_named_and_writes_nothing(border, error):
     with pytest.raises(error, match="border_color"):
         draw.rect(surface, WHITE, (2, 2, 20, 20), 2, border_color=border)
     assert (pixels(surface) == pixels(surface_with(BLUE))).all()
+
+
+def test_shadow_in_a_gradient():
+    # The shadow's coverage (its Gaussian integral as a byte), met with the gradient's colour at
+    # each pixel's centre.
+    g = draw.LinearGradient((0, 0), (40, 0), [(255, 0, 0, 200), (0, 0, 255, 120)])
+    surface = surface_with((0, 0, 0, 0))
+    draw.shadow(surface, g, (8, 6, 24, 14), 6, 0, 4)
+    cover = byte(shadow_reference.coverage(SIZE, (8, 6, 24, 14), 6, 0.0, (4, 4, 4, 4)))
+    want = model.composite(pixels(surface_with((0, 0, 0, 0))), np.zeros(SIZE), cover,
+                           np.zeros(SIZE + (4,)), model.linear(SIZE, (0, 0), (40, 0), [(255, 0, 0, 200), (0, 0, 255, 120)]))
+    assert_within_one(surface, want)

@@ -131,6 +131,42 @@ def _round_section() -> list[Sample]:
     ]
 
 
+def _button(target: pygame.Surface) -> None:
+    # A soft shadow, then the face: a vertical gradient with its border, in one call.
+    w, h = target.get_size()
+    face = (10, 10, w - 20, h - 22)
+    draw.shadow(target, (0, 0, 0, 140), (face[0], face[1] + 4, face[2], face[3]), 6, 0, 10)
+    gradient = draw.LinearGradient((0, face[1]), (0, face[1] + face[3]), [(96, 150, 255), (36, 84, 200)])
+    draw.rect(target, gradient, face, 2, 10, border_color=(18, 40, 110))
+
+
+def _card(target: pygame.Surface) -> None:
+    # A translucent fill and its border blended once: no halo, no seam, the checkerboard through both.
+    w, h = target.get_size()
+    draw.rect(target, (255, 255, 255, 110), (6.5, 6.5, w - 13, h - 13), 3, 12, border_color=(22, 30, 64, 200))
+
+
+def _hole(target: pygame.Surface) -> None:
+    # A clear rounded hole punched through a per-pixel-alpha panel: each pixel moved to the
+    # transparent colour by its coverage.
+    w, h = target.get_size()
+    draw.rect(target, (230, 60, 70), (4, 4, w - 8, h - 8), 0, 12)
+    draw.rect(target, (0, 0, 0, 0), (22.5, 16.5, w - 45, h - 33), 0, 10, blend="copy")
+
+
+def _widget_section() -> list[Sample]:
+    w, h = SHAPE
+    pill = draw.LinearGradient((4, 0), (w - 4, 0), [(255, 120, 60), (230, 40, 150), (120, 60, 240)])
+    glow = draw.RadialGradient((w / 2, h / 2), h / 2 - 2, [(255, 250, 210), (255, 190, 40, 220), (255, 120, 0, 0)])
+    return [
+        Sample("shadow, gradient, border", _painted(SHAPE, _button, transparent=True)),
+        Sample("gradient pill", _painted(SHAPE, lambda t: draw.rect(t, pill, (4, 8, w - 8, h - 16), 0, h))),
+        Sample("translucent card", _painted(SHAPE, _card)),
+        Sample("copy punches a hole", _painted(SHAPE, _hole, transparent=True)),
+        Sample("radial, to clear", _painted(SHAPE, lambda t: draw.circle(t, glow, (w / 2, h / 2), h / 2 - 2))),
+    ]
+
+
 def sections() -> list[tuple[str, list[Sample]]]:
     """The gallery's rows: a heading and the samples under it."""
     half_height = SHAPE[1] // 2
@@ -172,6 +208,7 @@ def sections() -> list[tuple[str, list[Sample]]]:
         ]),
         ("draw.rect straight onto a surface", _draw_section()),
         ("draw.circle, draw.ellipse, elliptical corners", _round_section()),
+        ("Widgets: shadows, gradients, borders in one pass, copy", _widget_section()),
     ]
 
 
