@@ -123,6 +123,8 @@ bool color_from_name(const pygame_types& types, PyObject* name, rgba8* out) {
 }  // namespace
 
 bool parse_color(PyObject* value, rgba8* out) {
+    // The common case first: a plain tuple is neither a name nor a Color.
+    if (PyTuple_CheckExact(value)) return read_channels(value, out);
     const pygame_types* types = pygame_value_types();
     if (types == nullptr) return false;
     if (PyUnicode_Check(value)) return color_from_name(*types, value, out);

@@ -176,6 +176,10 @@ bool read_rect(PyObject* value, PyObject* outermost, const char* argument, int d
                      argument, type_name(outermost, holder), most_rect_nesting);
         return false;
     }
+    // The common cases first: a plain tuple or list is a sequence and no Rect.
+    if (PyTuple_CheckExact(value) || PyList_CheckExact(value)) {
+        return read_sequence(value, outermost, argument, depth, out);
+    }
     const pygame_types* types = pygame_value_types();
     if (types == nullptr) return false;
     if (is_pygame_rect(*types, value)) {
