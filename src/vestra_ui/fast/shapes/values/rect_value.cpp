@@ -112,6 +112,14 @@ owned_ref item_of(PyObject* sequence, Py_ssize_t index) {
 
 // `count` numbers of a sequence known to hold that many, into out[0 .. count).
 bool read_items(PyObject* sequence, Py_ssize_t count, const char* argument, double* out) {
+    // A tuple's items cannot change while one is converted, and the caller keeps the tuple:
+    // they are read borrowed.
+    if (PyTuple_Check(sequence)) {
+        for (Py_ssize_t i = 0; i < count; ++i) {
+            if (!read_item(PyTuple_GET_ITEM(sequence, i), argument, &out[i])) return false;
+        }
+        return true;
+    }
     for (Py_ssize_t i = 0; i < count; ++i) {
         owned_ref item = item_of(sequence, i);
         if (!item) return unreadable(sequence, argument);
