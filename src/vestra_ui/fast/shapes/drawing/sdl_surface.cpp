@@ -90,8 +90,7 @@ long method_long(PyObject* object, const char* name, long fallback) {
 // `count` ints of a sequence a method gives, into `out`; false where anything fails.
 bool method_longs(PyObject* object, const char* name, long* out, Py_ssize_t count) {
     owned_ref value = owned_ref::steal(PyObject_CallMethod(object, name, nullptr));
-    owned_ref items =
-        value ? owned_ref::steal(PySequence_Tuple(value.get())) : owned_ref();
+    owned_ref items = value ? owned_ref::steal(PySequence_Tuple(value.get())) : owned_ref();
     bool ok = items && PyTuple_GET_SIZE(items.get()) == count;
     for (Py_ssize_t i = 0; ok && i < count; ++i) {
         out[i] = PyLong_AsLong(PyTuple_GET_ITEM(items.get(), i));
@@ -138,7 +137,9 @@ bool probes_agree(PyObject* pygame) {
         int w, h;
         long flags;
         int depth;
-    } probes[] = {{5, 3, alpha_flag, 32}, {4, 2, 0, 24}, {3, 3, 0, 16}, {2, 5, 0, 8}, {7, 1, 0, 32}};
+        bool clipped;
+    } probes[] = {{5, 3, alpha_flag, 32, true}, {4, 2, 0, 24, false}, {3, 3, 0, 16, false},
+                  {2, 5, 0, 8, false}, {7, 1, 0, 32, false}};
     PyObject* type = reinterpret_cast<PyObject*>(access.surface_type);
     for (const auto& p : probes) {
         owned_ref probe = owned_ref::steal(PyObject_CallFunction(type, "(ii)li", p.w, p.h, p.flags, p.depth));
@@ -146,7 +147,7 @@ bool probes_agree(PyObject* pygame) {
             PyErr_Clear();
             return false;
         }
-        if (p.w == 5) {
+        if (p.clipped) {
             owned_ref done = owned_ref::steal(PyObject_CallMethod(probe.get(), "set_clip", "((iiii))", 1, 1, 3, 2));
             if (!done) {
                 PyErr_Clear();

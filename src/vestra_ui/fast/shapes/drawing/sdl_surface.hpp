@@ -29,7 +29,7 @@ namespace vestra::shapes::drawing {
 
 struct sdl_surface;  // SDL2's SDL_Surface, laid out in sdl_surface.cpp
 
-// The pixel memory a call holds, through the surface's view or its lock.
+// The pixel memory a call holds: through the surface's view, or read from its SDL surface.
 struct viewed_pixels {
     void* origin;
     Py_ssize_t width, height, pitch;
@@ -43,7 +43,8 @@ struct surface_fields {
     void* pixels;
     int clip_x, clip_y, clip_w, clip_h;
     // The surface allocated its pixels itself and frees them (no subsurface, no display surface,
-    // no surface over a buffer): locking it only counts.
+    // no surface over a buffer): they stay where they are until it is freed or re-initialised,
+    // and locking it would only count.
     bool owns_pixels;
 };
 

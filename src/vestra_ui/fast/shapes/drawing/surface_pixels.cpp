@@ -137,8 +137,8 @@ values::rgba8 unmap_color(const pixel_format& format, std::uint32_t mapped) {
 
 surface_pixels::~surface_pixels() noexcept(false) {
     // Run by the unwind that ends this thread at exit, without the lock: the buffer and view
-    // stay as they are (the process is going away).
-    if (!guard_may_release()) return;
+    // stay as they are (the process is going away). Pixels read without a view hold nothing.
+    if ((!buffer_held_ && view_ == nullptr) || !guard_may_release()) return;
     if (buffer_held_) PyBuffer_Release(&buffer_);
     Py_XDECREF(view_);
 }
@@ -169,7 +169,7 @@ bool surface_pixels::acquire(PyObject* surface, const pixel_format& format,
     long clip[4];
     surface_fields fields;
     if (painted_holding_lock && read_surface_fields(surface, &fields) && fields.owns_pixels) {
-        if (fields.bytes_per_pixel != bytes) {
+        if (fields.bytes_per_pixel != bytes) {  // as the view would find it
             PyErr_SetString(PyExc_ValueError, "surface.get_view('2') did not give rows of pixels");
             return false;
         }
