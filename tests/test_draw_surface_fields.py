@@ -65,6 +65,7 @@ def test_fields_and_methods_give_the_same_bytes(name):
             if color == "mapped":
                 color = ours.map_rgb((90, 10, 200, 255))
             got = call(ours, color)
+            assert type(got) is pygame.Rect  # made through pygame's C API: its own Rect type
             assert got == call(theirs, color), (call_name, color)
             assert ours.get_buffer().raw == theirs.get_buffer().raw, (call_name, color)
             assert not ours.get_locked()
