@@ -3,7 +3,7 @@
 # `make bench-kernels` times the kernels alone (C++, no Python) and `make bench-module-cost` the
 # module's own part of a call; `make bench` runs both first.
 
-.PHONY: bench bench-kernels bench-module-cost
+.PHONY: bench bench-kernels bench-module-cost bench-draw-call
 
 BENCH_ARGS ?=
 
@@ -29,6 +29,10 @@ bench-kernels: $(STAMP)
 
 bench-module-cost: $(BENCH_STAMP)
 	$(PY) benchmarks/bench_module_cost.py $(BENCH_ARGS)
+
+# What one draw call costs beyond its pixels; prints only (pin it to a core with taskset).
+bench-draw-call: $(STAMP)
+	$(PY) benchmarks/bench_draw_call.py $(filter --quick,$(BENCH_ARGS))
 
 bench: bench-kernels bench-module-cost $(BENCH_STAMP)
 	$(PY) benchmarks/bench_shapes.py $(BENCH_ARGS)

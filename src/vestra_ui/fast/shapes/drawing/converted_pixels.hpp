@@ -29,14 +29,16 @@ namespace vestra::shapes::drawing {
 struct pixel_format;
 
 // How a surface's own pixels hold a colour.
+// Default-initialised, every member but the palette starts at zero: a call that never reads
+// the palette leaves its kilobyte unwritten (read_packed_format clears it all).
 struct packed_format {
-    int bytes_per_pixel;  // 1 to 4
-    bool paletted;        // the pixel is an index into `palette`
-    std::uint32_t mask[4];  // red, green, blue, alpha (0: no per-pixel alpha)
-    int shift[4];           // of each mask's lowest bit
-    int bits[4];            // in each mask, 1 to 8 (0 for a missing alpha)
-    int palette_size;       // 0 to 256
-    values::rgba8 palette[256];
+    int bytes_per_pixel = 0;  // 1 to 4
+    bool paletted = false;    // the pixel is an index into `palette`
+    std::uint32_t mask[4] = {};  // red, green, blue, alpha (0: no per-pixel alpha)
+    int shift[4] = {};           // of each mask's lowest bit
+    int bits[4] = {};            // in each mask, 1 to 8 (0 for a missing alpha)
+    int palette_size = 0;        // 0 to 256
+    values::rgba8 palette[256];  // the first palette_size entries
 };
 
 // Where the 32-bit copy keeps the channels: red, green, blue at bytes 0, 1, 2, and alpha (or, for
@@ -62,14 +64,15 @@ std::uint32_t pack_color(const packed_format& format, values::rgba8 color) noexc
 // bytes is read by one lookup: a table of its 256 values made per call, or of its 65,536 values
 // kept per thread for the last few formats drawn on (a table takes a few hundred microseconds
 // to make, longer than most calls).
+// Default-initialised, the table of a 1-byte format is left unwritten until `words` points to it.
 struct pixel_codec {
-    bool paletted, alpha;
-    std::uint32_t mask[4];
-    int shift[4], loss[4];
-    const std::uint8_t* expand[4];    // a channel's stored value to its 8-bit reading
-    const std::uint32_t* words;       // a 1- or 2-byte pixel value to its copy word
-    const std::uint32_t* stores;      // a 2-byte format's stored bits of each channel's values
-    std::uint32_t small_words[256];   // the table of a 1-byte format
+    bool paletted = false, alpha = false;
+    std::uint32_t mask[4] = {};
+    int shift[4] = {}, loss[4] = {};
+    const std::uint8_t* expand[4] = {};      // a channel's stored value to its 8-bit reading
+    const std::uint32_t* words = nullptr;    // a 1- or 2-byte pixel value to its copy word
+    const std::uint32_t* stores = nullptr;   // a 2-byte format's stored bits of each channel's values
+    std::uint32_t small_words[256];          // the table of a 1-byte format
 };
 
 // The 32-bit copy of the pixels a shape can touch, owned for its scope. Empty (every call a
@@ -100,7 +103,7 @@ public:
 private:
     std::unique_ptr<std::uint32_t[]> copy_;
     const packed_format* format_ = nullptr;
-    pixel_codec codec_{};
+    pixel_codec codec_;  // default-initialised: see pixel_codec
     std::uint32_t* table_to_fill_ = nullptr;  // a 2-byte format's table, made but not yet filled
     bool* table_filled_ = nullptr;
     kernels::draw::pixel_target surface_{};

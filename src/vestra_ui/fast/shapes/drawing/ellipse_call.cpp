@@ -70,7 +70,7 @@ PyObject* draw_ellipse_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
     kernels::draw::blend_mode mode{};
     color_argument border{};
     if (!read_blend(v[4], &mode) || !read_border_color(v[5], &border)) return nullptr;
-    kernels::draw::shape shape{};
+    kernels::draw::shape shape;  // filled by the builder (see shape_call.hpp)
     const bool drawn = kernels::draw::make_ellipse_shape(rect.x, rect.y, rect.w, rect.h, width, &shape);
     return paint_shape(v[0], color, drawn ? &shape : nullptr, rect.x, rect.y, mode, bordered(v[5], width, border));
 }
@@ -105,7 +105,7 @@ PyObject* draw_circle_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
     kernels::draw::blend_mode mode{};
     color_argument border{};
     if (!read_blend(v[9], &mode) || !read_border_color(v[10], &border)) return nullptr;
-    kernels::draw::shape shape{};
+    kernels::draw::shape shape;  // filled by the builder (see shape_call.hpp)
     const bool drawn = kernels::draw::make_circle_shape(cx, cy, radius, width, quadrants, &shape);
     return paint_shape(v[0], color, drawn ? &shape : nullptr, cx, cy, mode, bordered(v[10], width, border));
 }
@@ -128,7 +128,7 @@ PyObject* draw_arc_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
     std::vector<kernels::draw::point> points;
     std::vector<std::size_t> ends;
     if (stop - start >= tau) {  // the whole ring
-        kernels::draw::shape ring{};
+        kernels::draw::shape ring;  // filled by the builder (see shape_call.hpp)
         const bool drawn = width > 0.0 && kernels::draw::make_ellipse_shape(rect.x, rect.y, rect.w, rect.h, width, &ring);
         return paint_shape(v[0], color, drawn ? &ring : nullptr, rect.x, rect.y, mode);
     }

@@ -9,15 +9,6 @@
 
 namespace vestra::shapes::drawing {
 
-// What a call holds: the view and the reference. On the heap, and listed while the call paints
-// without the lock, so that a forked child can let go what the other threads held.
-struct held_record {
-    sdl_surface_ref reference;  // released after the view, which unlocks the surface
-    surface_pixels pixels;
-    held_record* previous = nullptr;
-    held_record* next = nullptr;
-};
-
 namespace {
 
 // The claims being painted. Plain pthread objects: nothing to destroy at exit, while a daemon
@@ -110,7 +101,7 @@ void drop_claim(pixel_claim* claim) noexcept {
 }
 
 held_pixels::~held_pixels() noexcept(false) {
-    if (record_ == nullptr || !guard_may_release()) return;
+    if (record_ == nullptr || record_ == &local_ || !guard_may_release()) return;
     if (without_lock_) {
         if (record_->previous != nullptr) record_->previous->next = record_->next;
         else painting = record_->next;
@@ -121,19 +112,19 @@ held_pixels::~held_pixels() noexcept(false) {
 
 bool held_pixels::acquire(PyObject* surface, const pixel_format& format,
                           kernels::draw::pixel_target* target, bool may_let_go) {
-    record_ = new (std::nothrow) held_record;
+    record_ = may_let_go ? new (std::nothrow) held_record : &local_;
     if (record_ == nullptr) {
         PyErr_NoMemory();
         return false;
     }
-    if (!record_->pixels.acquire(surface, format, target)) return false;
-    const Py_buffer& view = record_->pixels.buffer();
-    // The rows the view spans, the last one up to its last pixel.
-    const Py_ssize_t w = view.shape[0], h = view.shape[1], pitch = view.strides[1];
-    begin_ = static_cast<const std::uint8_t*>(view.buf);
+    if (!record_->pixels.acquire(surface, format, target, !may_let_go)) return false;
+    const viewed_pixels& view = record_->pixels.pixels();
+    // The rows the memory spans, the last one up to its last pixel.
+    const Py_ssize_t w = view.width, h = view.height, pitch = view.pitch;
+    begin_ = static_cast<const std::uint8_t*>(view.origin);
     end_ = h > 0 && w > 0 ? begin_ + pitch * (h - 1) + w * format.bytes_per_pixel : begin_;
     without_lock_ = may_let_go && pitch > 0 && fork_handlers_installed() &&
-                    record_->reference.take(surface, {view.buf, w, h, pitch});
+                    record_->reference.take(surface, view);
     if (without_lock_) {
         record_->next = painting;
         if (painting != nullptr) painting->previous = record_;

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "kernels/draw/pixel_target.hpp"
+#include "sdl_surface.hpp"
 #include "shell/interpreter_lock.hpp"
 #include "surface_pixels.hpp"
 
@@ -34,7 +35,15 @@ struct pixel_claim {
 void claim_pixels(pixel_claim* claim) noexcept;
 void drop_claim(pixel_claim* claim) noexcept;
 
-struct held_record;  // the view and the reference a call holds (held_pixels.cpp)
+// What a call holds: the pixels (a view, where one is taken) and the reference. On the heap
+// for a call that may paint without the lock, and listed while it does, so that a forked child
+// can let go what the other threads held; within the call's held_pixels otherwise.
+struct held_record {
+    sdl_surface_ref reference;  // released after the view, which unlocks the surface
+    surface_pixels pixels;
+    held_record* previous = nullptr;
+    held_record* next = nullptr;
+};
 
 class held_pixels {
 public:
@@ -70,7 +79,8 @@ public:
     }
 
 private:
-    held_record* record_ = nullptr;
+    held_record* record_ = nullptr;  // &local_, or on the heap
+    held_record local_;
     const std::uint8_t* begin_ = nullptr;
     const std::uint8_t* end_ = nullptr;
     bool without_lock_ = false;

@@ -84,7 +84,7 @@ PyObject* draw_rect_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
     kernels::draw::blend_mode mode{};
     color_argument border{};
     if (!read_blend(v[9], &mode) || !read_border_color(v[10], &border)) return nullptr;
-    kernels::draw::shape shape{};
+    kernels::draw::shape shape;  // filled by the builder (see shape_call.hpp)
     const bool drawn = kernels::draw::make_rect_shape(rect.x, rect.y, rect.w, rect.h, width, rx, ry, &shape);
     return paint_shape(v[0], color, drawn ? &shape : nullptr, rect.x, rect.y, mode,
                        bordered(v[10], width, border));

@@ -19,17 +19,7 @@ int truncated(double v) {
     return static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
-PyObject* new_rect(int x, int y, int w, int h) {
-    const values::pygame_types* types = values::pygame_value_types();
-    if (types == nullptr) return nullptr;
-    owned_ref numbers[4] = {owned_ref::steal(PyLong_FromLong(x)), owned_ref::steal(PyLong_FromLong(y)),
-                            owned_ref::steal(PyLong_FromLong(w)), owned_ref::steal(PyLong_FromLong(h))};
-    for (const owned_ref& n : numbers) {
-        if (!n) return nullptr;
-    }
-    PyObject* args[4] = {numbers[0].get(), numbers[1].get(), numbers[2].get(), numbers[3].get()};
-    return PyObject_Vectorcall(types->rect, args, 4, nullptr);
-}
+PyObject* new_rect(int x, int y, int w, int h) { return values::new_rect(x, y, w, h); }
 
 }  // namespace
 
@@ -98,7 +88,7 @@ PyObject* paint_with(PyObject* surface, const color_argument& color, const color
                      const kernels::draw::shape& bounds, bool something, double at_x, double at_y,
                      kernels::draw::blend_mode mode, Draw&& draw) {
     PyObject* const nothing = nullptr;
-    pixel_format format{};
+    pixel_format format;  // default-initialised: its palette is not cleared
     if (!read_pixel_format(surface, &format)) return nothing;
     resolved_paint fill, edge;
     resolve_paint(color, format, mode, &fill);
@@ -133,7 +123,7 @@ PyObject* paint_with(PyObject* surface, const color_argument& color, const color
 PyObject* paint_shape(PyObject* surface, const color_argument& color,
                       const kernels::draw::shape* shape, double at_x, double at_y,
                       kernels::draw::blend_mode mode, const color_argument* border) {
-    const kernels::draw::shape none{};
+    static constexpr kernels::draw::shape none{};
     return paint_with(surface, color, border, shape != nullptr ? *shape : none, shape != nullptr, at_x, at_y,
                       mode,
                       [&](const kernels::draw::pixel_target& target, const kernels::draw::paint& fill,

@@ -15,6 +15,10 @@
 
 namespace vestra::shapes::drawing {
 
+// A shape a builder of kernels/draw/shape_geometry.hpp fills is left uncleared before it (over a
+// kilobyte per call): a builder that returns true sets `count` and, of each piece up to it, the
+// outer box and both flags, and the hole wherever `has_hole`, which is all that is read of it.
+//
 // Paints `shape` (null: nothing to draw) onto `surface` in `color` (a colour or a gradient), and
 // with a `border` each piece's ring in it, in one pass (draw_painted_shape). Returns a new
 // pygame.Rect of the changed pixels, or Rect(at_x, at_y, 0, 0) (truncated) when none changed;

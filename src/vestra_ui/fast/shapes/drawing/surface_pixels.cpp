@@ -93,13 +93,20 @@ bool check_surface(PyObject* surface) {
 
 bool read_pixel_format(PyObject* surface, pixel_format* out) {
     if (!check_surface(surface)) return false;
-    const surface_names* n = names();
-    owned_ref bits_object = owned_ref::steal(PyObject_CallMethodNoArgs(surface, n->get_bitsize));
-    if (!bits_object) return false;
-    const long bits = PyLong_AsLong(bits_object.get());
-    if (bits == -1 && PyErr_Occurred()) return false;
+    long bits = 0;
     unsigned long long masks[4];
-    if (!read_masks(surface, *n, masks)) return false;
+    surface_fields fields;
+    if (read_surface_fields(surface, &fields)) {
+        bits = fields.bits_per_pixel;
+        for (int k = 0; k < 4; ++k) masks[k] = fields.masks[k];
+    } else {
+        const surface_names* n = names();
+        owned_ref bits_object = owned_ref::steal(PyObject_CallMethodNoArgs(surface, n->get_bitsize));
+        if (!bits_object) return false;
+        bits = PyLong_AsLong(bits_object.get());
+        if (bits == -1 && PyErr_Occurred()) return false;
+        if (!read_masks(surface, *n, masks)) return false;
+    }
     // Any other depth or channel layout is drawn through a 32-bit copy of its pixels.
     if (bits != 24 && bits != 32) return read_packed_format(surface, bits, masks, out);
     const int bytes = static_cast<int>(bits / 8);
@@ -130,17 +137,15 @@ values::rgba8 unmap_color(const pixel_format& format, std::uint32_t mapped) {
 
 surface_pixels::~surface_pixels() noexcept(false) {
     // Run by the unwind that ends this thread at exit, without the lock: the buffer and view
-    // stay as they are (the process is going away).
-    if (!guard_may_release()) return;
+    // stay as they are (the process is going away). Pixels read without a view hold nothing.
+    if ((!buffer_held_ && view_ == nullptr) || !guard_may_release()) return;
     if (buffer_held_) PyBuffer_Release(&buffer_);
     Py_XDECREF(view_);
 }
 
-bool surface_pixels::acquire(PyObject* surface, const pixel_format& format,
-                             kernels::draw::pixel_target* target) {
+bool surface_pixels::acquire_view(PyObject* surface, int bytes_per_pixel, long clip[4]) {
     const surface_names* n = names();
     if (n == nullptr) return false;
-    long clip[4];
     {
         owned_ref clip_rect = owned_ref::steal(PyObject_CallMethodNoArgs(surface, n->get_clip));
         if (!clip_rect || !read_int_rect(clip_rect.get(), clip)) return false;
@@ -149,17 +154,38 @@ bool surface_pixels::acquire(PyObject* surface, const pixel_format& format,
     if (view_ == nullptr) return false;
     if (PyObject_GetBuffer(view_, &buffer_, PyBUF_RECORDS) != 0) return false;
     buffer_held_ = true;
-    const int bytes = format.bytes_per_pixel;
-    if (buffer_.ndim != 2 || buffer_.itemsize != bytes || buffer_.shape == nullptr ||
-        buffer_.strides == nullptr || buffer_.strides[0] != bytes) {
+    if (buffer_.ndim != 2 || buffer_.itemsize != bytes_per_pixel || buffer_.shape == nullptr ||
+        buffer_.strides == nullptr || buffer_.strides[0] != bytes_per_pixel) {
         PyErr_SetString(PyExc_ValueError, "surface.get_view('2') did not give rows of pixels");
         return false;
     }
-    const long w = static_cast<long>(std::min<Py_ssize_t>(buffer_.shape[0], INT_MAX));
-    const long h = static_cast<long>(std::min<Py_ssize_t>(buffer_.shape[1], INT_MAX));
+    pixels_ = {buffer_.buf, buffer_.shape[0], buffer_.shape[1], buffer_.strides[1]};
+    return true;
+}
+
+bool surface_pixels::acquire(PyObject* surface, const pixel_format& format,
+                             kernels::draw::pixel_target* target, bool painted_holding_lock) {
+    const int bytes = format.bytes_per_pixel;
+    long clip[4];
+    surface_fields fields;
+    if (painted_holding_lock && read_surface_fields(surface, &fields) && fields.owns_pixels) {
+        if (fields.bytes_per_pixel != bytes) {  // as the view would find it
+            PyErr_SetString(PyExc_ValueError, "surface.get_view('2') did not give rows of pixels");
+            return false;
+        }
+        pixels_ = {fields.pixels, fields.width, fields.height, fields.pitch};
+        clip[0] = fields.clip_x;
+        clip[1] = fields.clip_y;
+        clip[2] = fields.clip_w;
+        clip[3] = fields.clip_h;
+    } else if (!acquire_view(surface, bytes, clip)) {
+        return false;
+    }
+    const long w = static_cast<long>(std::min<Py_ssize_t>(pixels_.width, INT_MAX));
+    const long h = static_cast<long>(std::min<Py_ssize_t>(pixels_.height, INT_MAX));
     kernels::draw::pixel_target& t = *target;
-    t.origin = static_cast<std::uint8_t*>(buffer_.buf);
-    t.pitch = buffer_.strides[1];
+    t.origin = static_cast<std::uint8_t*>(pixels_.origin);
+    t.pitch = pixels_.pitch;
     t.bytes_per_pixel = bytes;
     // The clip rectangle, within the surface (pygame keeps it so; a subclass might not).
     const long x0 = clip[0], y0 = clip[1];

@@ -72,12 +72,21 @@ bool unreadable(PyObject* value) {
 }
 
 // A sequence of 3 or 4 channels. Every item is taken (as a strong reference) before any is
-// converted: converting one may run code that changes the sequence.
+// converted: converting one may run code that changes the sequence. A tuple's items cannot
+// change, and the caller keeps the tuple: they are read borrowed.
 bool read_channels(PyObject* value, rgba8* out) {
     const bool fast = PyTuple_Check(value) || PyList_Check(value);
     const Py_ssize_t count = fast ? PySequence_Fast_GET_SIZE(value) : PySequence_Size(value);
     if (count < 0) return unreadable(value);
     if (count != 3 && count != 4) return wrong_count(count);
+    if (PyTuple_Check(value)) {
+        std::uint8_t channels[most_channels] = {0, 0, 0, 255};
+        for (Py_ssize_t i = 0; i < count; ++i) {
+            if (!read_channel(PyTuple_GET_ITEM(value, i), &channels[i])) return false;
+        }
+        *out = {channels[0], channels[1], channels[2], channels[3]};
+        return true;
+    }
     owned_ref items[most_channels];
     for (Py_ssize_t i = 0; i < count; ++i) {
         items[i] = fast ? owned_ref::borrow(PySequence_Fast_GET_ITEM(value, i))
@@ -123,6 +132,8 @@ bool color_from_name(const pygame_types& types, PyObject* name, rgba8* out) {
 }  // namespace
 
 bool parse_color(PyObject* value, rgba8* out) {
+    // The common case first: a plain tuple is neither a name nor a Color.
+    if (PyTuple_CheckExact(value)) return read_channels(value, out);
     const pygame_types* types = pygame_value_types();
     if (types == nullptr) return false;
     if (PyUnicode_Check(value)) return color_from_name(*types, value, out);

@@ -21,6 +21,11 @@ struct pygame_types {
 // cannot be imported or lacks Color, Rect or error.
 const pygame_types* pygame_value_types();
 
+// Interpreter lock held. A new pygame.Rect(x, y, w, h): made through pygame's C API where its
+// Rect type is the one pygame.Rect names, by calling pygame.Rect otherwise; null with an
+// exception set on failure.
+PyObject* new_rect(int x, int y, int w, int h);
+
 // Is `value` a pygame Rect or FRect (or an instance of a subclass of either)?
 bool is_pygame_rect(const pygame_types& types, PyObject* value);
 

@@ -112,6 +112,14 @@ owned_ref item_of(PyObject* sequence, Py_ssize_t index) {
 
 // `count` numbers of a sequence known to hold that many, into out[0 .. count).
 bool read_items(PyObject* sequence, Py_ssize_t count, const char* argument, double* out) {
+    // A tuple's items cannot change while one is converted, and the caller keeps the tuple:
+    // they are read borrowed.
+    if (PyTuple_Check(sequence)) {
+        for (Py_ssize_t i = 0; i < count; ++i) {
+            if (!read_item(PyTuple_GET_ITEM(sequence, i), argument, &out[i])) return false;
+        }
+        return true;
+    }
     for (Py_ssize_t i = 0; i < count; ++i) {
         owned_ref item = item_of(sequence, i);
         if (!item) return unreadable(sequence, argument);
@@ -175,6 +183,10 @@ bool read_rect(PyObject* value, PyObject* outermost, const char* argument, int d
                      "%s (a %s) nests rect attributes or 1-item tuples more than %d deep",
                      argument, type_name(outermost, holder), most_rect_nesting);
         return false;
+    }
+    // The common cases first: a plain tuple or list is a sequence and no Rect.
+    if (PyTuple_CheckExact(value) || PyList_CheckExact(value)) {
+        return read_sequence(value, outermost, argument, depth, out);
     }
     const pygame_types* types = pygame_value_types();
     if (types == nullptr) return false;
