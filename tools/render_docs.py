@@ -117,7 +117,37 @@ def rounded_rect_outline_widths() -> pygame.Surface:
     )
 
 
+def _button(target: pygame.Surface) -> None:
+    face = (10, 10, 92, 34)
+    draw.shadow(target, (0, 0, 0, 140), (10, 14, 92, 34), 6, 0, 10)
+    draw.rect(target, draw.LinearGradient((0, 10), (0, 44), [(96, 150, 255), (36, 84, 200)]), face, 2, 10,
+              border_color=(18, 40, 110))
+
+
+def _copied_hole(target: pygame.Surface) -> None:
+    draw.rect(target, (*RED, 255), (4, 4, 104, 48), 0, 12)
+    draw.rect(target, (0, 0, 0, 0), (22.5, 16.5, 67, 23), 0, 10, blend="copy")
+
+
+def draw_paints() -> pygame.Surface:
+    """The paints of a widget: a button's shadow, vertical gradient and border; a translucent card
+    with its border blended in one pass; a horizontal gradient pill; a hole punched with "copy"."""
+    def clear(paint: Callable[[pygame.Surface], object]) -> pygame.Surface:
+        target = pygame.Surface((112, 56), pygame.SRCALPHA)
+        paint(target)
+        return on_tile(target, (128, 72))
+
+    pill = draw.LinearGradient((4, 0), (108, 0), [(255, 120, 60), (230, 40, 150), (120, 60, 240)])
+    return row(
+        clear(_button),
+        clear(lambda t: draw.rect(t, (255, 255, 255, 110), (6.5, 6.5, 99, 43), 3, 12, border_color=(*INK, 200))),
+        clear(lambda t: draw.rect(t, pill, (4, 8, 104, 40), 0, 56)),
+        clear(_copied_hole),
+    )
+
+
 PICTURES: dict[str, Callable[[], pygame.Surface]] = {
+    "draw_paints.png": draw_paints,
     "draw_rect.png": draw_rect,
     "draw_rect_forms.png": draw_rect_forms,
     "draw_circle_ellipse.png": draw_circle_ellipse,
