@@ -30,7 +30,7 @@ BlendMode: TypeAlias = Literal["over", "copy", "premultiplied"]
 PointLike: TypeAlias = tuple[float, float] | Sequence[SupportsFloat] | Vector2
 
 # A gradient stop list: colours spread evenly, or (offset, colour) pairs in order of offset.
-StopsLike: TypeAlias = Sequence[ColorLike | int] | Sequence[tuple[float, ColorLike | int]]
+StopsLike: TypeAlias = Sequence[ColorLike | int | tuple[float, ColorLike | int]]
 
 class LinearGradient:
     """A paint whose colour varies along the line from `start` to `end`, in the surface's pixel
