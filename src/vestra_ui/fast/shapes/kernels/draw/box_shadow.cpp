@@ -79,8 +79,57 @@ double grown_radius(double r, double s) noexcept {
     return r + s * (1.0 + q * q * q);
 }
 
-// The standard normal distribution function at z.
-double normal_cdf(double z) noexcept { return 0.5 * std::erfc(-z * 0.70710678118654752440); }
+// The standard normal distribution function and density, from tables made once (with the C
+// library's erfc and exp, so the same on every run) and read by cubic Hermite interpolation
+// between knots 1/64 apart, the derivative at each knot known exactly (the density, and -z times
+// it): the error is below 1e-9, against the 0.5 / 255 a coverage byte can absorb. Beyond 9 sigma
+// the function is 0 or 1 and the density 0, to within 1e-18.
+struct normal_tables {
+    static constexpr double step = 1.0 / 64.0, reach = 9.0;
+    static constexpr int knots = static_cast<int>(2 * reach / step) + 1;
+    double cdf[knots], pdf[knots];
+
+    normal_tables() noexcept {
+        for (int i = 0; i < knots; ++i) {
+            const double z = -reach + i * step;
+            cdf[i] = 0.5 * std::erfc(-z * 0.70710678118654752440);
+            pdf[i] = std::exp(-0.5 * z * z) * 0.39894228040143267794;
+        }
+    }
+};
+
+const normal_tables& tables() noexcept {
+    static const normal_tables made;  // made once, by whichever thread comes first
+    return made;
+}
+
+// Interpolation in knot i's interval at fraction f of it, of a function with values v0, v1 and
+// derivatives d0, d1 (per unit of z) at its ends.
+double hermite(double f, double v0, double v1, double d0, double d1) noexcept {
+    const double h = normal_tables::step;
+    const double f2 = f * f, f3 = f2 * f;
+    return v0 * (2 * f3 - 3 * f2 + 1) + v1 * (3 * f2 - 2 * f3) + h * (d0 * (f3 - 2 * f2 + f) + d1 * (f3 - f2));
+}
+
+double normal_cdf(double z) noexcept {
+    const normal_tables& t = tables();
+    const double at = (z + normal_tables::reach) / normal_tables::step;
+    if (!(at > 0.0)) return 0.0;  // NaN too, which the callers never make
+    if (!(at < normal_tables::knots - 1)) return 1.0;
+    const auto i = static_cast<int>(at);  // in [0, knots - 1): the conversion cannot overflow
+    return hermite(at - i, t.cdf[i], t.cdf[i + 1], t.pdf[i], t.pdf[i + 1]);
+}
+
+// exp(-z^2 / 2): the density without its constant.
+double gaussian(double z) noexcept {
+    const normal_tables& t = tables();
+    const double at = (z + normal_tables::reach) / normal_tables::step;
+    if (!(at > 0.0) || !(at < normal_tables::knots - 1)) return 0.0;
+    const auto i = static_cast<int>(at);
+    const double z0 = -normal_tables::reach + i * normal_tables::step, z1 = z0 + normal_tables::step;
+    const double value = hermite(at - i, t.pdf[i], t.pdf[i + 1], -z0 * t.pdf[i], -z1 * t.pdf[i + 1]);
+    return value * 2.50662827463100050242;
+}
 
 // The first pixel index whose centre is at or after v (or the last at or before it), within
 // [lo, hi]; v finite or infinite, never NaN here.
@@ -369,7 +418,7 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
             for (std::size_t j = j0; j < j1; ++j) {
                 const std::size_t node = c.first + j;
                 const double d = (t0[j] - v) * inv_sigma;
-                const double weight = s.node_w[node] * std::exp(-0.5 * d * d);
+                const double weight = s.node_w[node] * gaussian(d);
                 all += weight;
                 const std::int32_t b0 = s.band_col0[node] - c.col0, b1 = s.band_col1[node] - c.col0;
                 if (c.sx > 0.0) {
