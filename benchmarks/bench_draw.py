@@ -12,8 +12,6 @@ import argparse
 import os
 import statistics
 import sys
-import threading
-import time
 from pathlib import Path
 
 os.environ.setdefault("SDL_VIDEODRIVER", "dummy")
@@ -24,7 +22,7 @@ import numpy as np  # noqa: E402
 import pygame  # noqa: E402
 import pygame.gfxdraw  # noqa: E402
 
-from harness import median_ratio, time_batch  # noqa: E402
+from harness import median_ratio, threads_rate, time_batch  # noqa: E402
 from vestra_ui.fast.shapes import draw, rounded_rect  # noqa: E402
 
 OPAQUE = (40, 120, 220)
@@ -203,24 +201,8 @@ def line_benchmarks(blend2d, repeats, batch):
 def threads_throughput(w, h, threads, seconds):
     """Calls per second of `threads` threads each drawing onto its own surface."""
     surfaces = [surface(w, h) for _ in range(threads)]
-    counts = [0] * threads
-    stop = threading.Event()
-
-    def work(k):
-        s = surfaces[k]
-        while not stop.is_set():
-            draw.rect(s, TRANSLUCENT, (1.5, 1.5, w - 3, h - 3), 0, 24)
-            counts[k] += 1
-
-    pool = [threading.Thread(target=work, args=(k,)) for k in range(threads)]
-    start = time.perf_counter()
-    for t in pool:
-        t.start()
-    time.sleep(seconds)
-    stop.set()
-    for t in pool:
-        t.join()
-    return sum(counts) / (time.perf_counter() - start)
+    return threads_rate(threads, seconds, lambda k: lambda: draw.rect(
+        surfaces[k], TRANSLUCENT, (1.5, 1.5, w - 3, h - 3), 0, 24))
 
 
 def main():

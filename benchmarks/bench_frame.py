@@ -13,14 +13,13 @@ import ctypes
 import math
 import statistics
 import sys
-import threading
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import bench_draw  # noqa: E402  (sets the dummy video driver before pygame starts)
 from bench_draw import compare, surface  # noqa: E402
+from harness import threads_rate  # noqa: E402
 from vestra_ui.fast.shapes import draw  # noqa: E402
 
 PANEL, CARD, EDGE = (30, 34, 42), (52, 58, 70), (90, 98, 116)
@@ -90,31 +89,9 @@ def blend2d_frame(blend2d):
     return frame
 
 
-def rate(threads, seconds, work_of):
-    """Calls per second of `threads` threads, each running work_of(k)() in a loop."""
-    counts = [0] * threads
-    stop = threading.Event()
-
-    def loop(k):
-        work = work_of(k)
-        while not stop.is_set():
-            work()
-            counts[k] += 1
-
-    pool = [threading.Thread(target=loop, args=(k,)) for k in range(threads)]
-    start = time.perf_counter()
-    for t in pool:
-        t.start()
-    time.sleep(seconds)
-    stop.set()
-    for t in pool:
-        t.join()
-    return sum(counts) / (time.perf_counter() - start)
-
-
 def scaling(seconds, work_of):
-    one = statistics.median(rate(1, seconds, work_of) for _ in range(3))
-    four = statistics.median(rate(4, seconds, work_of) for _ in range(3))
+    one = statistics.median(threads_rate(1, seconds, work_of) for _ in range(3))
+    four = statistics.median(threads_rate(4, seconds, work_of) for _ in range(3))
     return four / one
 
 

@@ -16,6 +16,31 @@ from pathlib import Path
 
 from subjects import FACTORIES, Case, make_subject
 
+def threads_rate(threads: int, seconds: float, work_of) -> float:
+    """Calls per second of `threads` threads together, thread k running work_of(k)() in a loop
+    for about `seconds`."""
+    import threading
+
+    counts = [0] * threads
+    stop = threading.Event()
+
+    def loop(k):
+        work = work_of(k)
+        while not stop.is_set():
+            work()
+            counts[k] += 1
+
+    pool = [threading.Thread(target=loop, args=(k,)) for k in range(threads)]
+    start = time.perf_counter()
+    for t in pool:
+        t.start()
+    time.sleep(seconds)
+    stop.set()
+    for t in pool:
+        t.join()
+    return sum(counts) / (time.perf_counter() - start)
+
+
 def time_batch(fn, n: int) -> float:
     """Seconds per call over a batch of n calls; each result is dropped before the next call."""
     clock = time.perf_counter_ns

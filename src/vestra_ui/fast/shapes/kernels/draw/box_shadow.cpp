@@ -479,8 +479,11 @@ rounded_box shadow_extent(const rounded_box& box, double sigma) noexcept {
     return {box.left - reach, box.top - reach, box.right + reach, box.bottom + reach, {0, 0, 0, 0}, {0, 0, 0, 0}};
 }
 
-draw_result draw_shadow(const rounded_box& box, double sigma, const pixel_target& target,
-                        std::uint8_t alpha, blend_mode mode) noexcept {
+namespace {
+
+// Either entry: `gradient` null paints the target's colour at `alpha`, else the gradient.
+draw_result blurred(const rounded_box& box, double sigma, const pixel_target& target, std::uint8_t alpha,
+                    const paint* gradient, blend_mode mode) noexcept {
     bool finite = std::isfinite(box.left) && std::isfinite(box.top) && std::isfinite(box.right) &&
                   std::isfinite(box.bottom) && std::isfinite(sigma);
     for (int k = 0; k < 4; ++k) finite = finite && std::isfinite(box.rx[k]) && std::isfinite(box.ry[k]);
@@ -491,22 +494,24 @@ draw_result draw_shadow(const rounded_box& box, double sigma, const pixel_target
         s.pieces[0].outer = box;
         s.pieces[0].has_hole = false;
         s.pieces[0].hole_inside = true;
-        return draw_shape(s, target, alpha, mode);
+        return gradient != nullptr ? draw_painted_shape(s, target, *gradient, nullptr, mode)
+                                   : draw_shape(s, target, alpha, mode);
     }
     // Copy is source-over at the coverage alone onto the pixels seen without per-pixel alpha, as
-    // draw_shape paints it.
+    // draw_shape paints one colour (a gradient's compositor copies by itself).
     pixel_target t = target;
-    bool premultiplied = mode == blend_mode::premultiplied;
-    if (mode == blend_mode::copy) {
+    if (gradient == nullptr && mode == blend_mode::copy) {
         if (t.alpha_byte >= 0) {
             t.colour[t.alpha_byte] = alpha;
             t.alpha_byte = -1;
         }
         alpha = 255;
     }
+    if (gradient != nullptr) alpha = 255;
     shadow_scratch& scratch = thread_scratch();
     try {
-        const changed_box changed = paint_blurred(box, sigma, t, alpha, premultiplied, scratch);
+        const changed_box changed =
+            paint_blurred(box, sigma, t, alpha, mode == blend_mode::premultiplied, scratch, gradient, mode);
         scratch.trim();
         return {changed, false};
     } catch (const std::bad_alloc&) {
@@ -515,34 +520,19 @@ draw_result draw_shadow(const rounded_box& box, double sigma, const pixel_target
     }
 }
 
+}  // namespace
+
+draw_result draw_shadow(const rounded_box& box, double sigma, const pixel_target& target,
+                        std::uint8_t alpha, blend_mode mode) noexcept {
+    return blurred(box, sigma, target, alpha, nullptr, mode);
+}
+
 draw_result draw_painted_shadow(const rounded_box& box, double sigma, const pixel_target& target,
                                 const paint& fill, blend_mode mode) noexcept {
-    if (fill.kind == paint_kind::solid) {
-        pixel_target t = target;
-        for (int b = 0; b < 4; ++b) t.colour[b] = fill.bytes[b];
-        return draw_shadow(box, sigma, t, fill.alpha, mode);
-    }
-    bool finite = std::isfinite(box.left) && std::isfinite(box.top) && std::isfinite(box.right) &&
-                  std::isfinite(box.bottom) && std::isfinite(sigma);
-    for (int k = 0; k < 4; ++k) finite = finite && std::isfinite(box.rx[k]) && std::isfinite(box.ry[k]);
-    if (!finite || !(sigma >= 0.0)) return {{0, 0, 0, 0}, false};
-    if (!(sigma > 0.0)) {
-        shape s{};
-        s.count = 1;
-        s.pieces[0].outer = box;
-        s.pieces[0].hole_inside = true;
-        return draw_painted_shape(s, target, fill, nullptr, mode);
-    }
-    shadow_scratch& scratch = thread_scratch();
-    try {
-        const changed_box changed =
-            paint_blurred(box, sigma, target, 255, mode == blend_mode::premultiplied, scratch, &fill, mode);
-        scratch.trim();
-        return {changed, false};
-    } catch (const std::bad_alloc&) {
-        scratch = shadow_scratch{};
-        return {{0, 0, 0, 0}, true};
-    }
+    if (fill.kind != paint_kind::solid) return blurred(box, sigma, target, 255, &fill, mode);
+    pixel_target t = target;
+    for (int b = 0; b < 4; ++b) t.colour[b] = fill.bytes[b];
+    return blurred(box, sigma, t, fill.alpha, nullptr, mode);
 }
 
 }  // namespace vestra::kernels::draw
