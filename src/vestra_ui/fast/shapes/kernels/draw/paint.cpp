@@ -1,5 +1,6 @@
 #include "paint.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -141,17 +142,87 @@ template <int step, typename Position>
     }
 }
 
+// Which part of the stops position t falls in: -1 before the first, `last` at or after the
+// last, else the last stop at or before it (as colour_at chooses).
+int part_of(const gradient_stop* s, int last, double t) noexcept {
+    if (std::isnan(t) || t < s[0].offset) return -1;
+    if (t >= s[last].offset) return last;
+    int k = 0;
+    while (s[k + 1].offset <= t) ++k;
+    return k;
+}
+
+// A linear gradient's opaque pixels along a row. Its position is linear in the pixel, so the
+// pixels of each part of the stops form one run, found by solving for where the position meets
+// the next offset and settled by the exact position of the pixels either side; within a run the
+// interpolation fraction is linear in the pixel too, and the colours are made without a division
+// or a search per pixel (a loop the compiler can run in vector lanes).
+template <int step>
+void store_linear(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
+                  std::uint8_t* first) noexcept {
+    const gradient_stop* const s = p.stops;
+    const int last = p.count - 1;
+    const double dx = p.x1 - p.x0, dy = p.y1 - p.y0;  // dx != 0 here: otherwise rows are alike
+    const double length2 = dx * dx + dy * dy;
+    const double base = (x + 0.5 - p.x0) * dx + (y + 0.5 - p.y0) * dy;
+    auto position = [&](std::int32_t i) { return ((x + i + 0.5 - p.x0) * dx + (y + 0.5 - p.y0) * dy) / length2; };
+    int channels[3] = {0, 1, 2}, used = 0;
+    for (int b = 0; b < 4 && used < 3; ++b) {
+        if (b != t.alpha_byte && b != t.unused_byte && b < t.bytes_per_pixel) channels[used++] = b;
+    }
+    auto shift = [](int b) { return std::endian::native == std::endian::little ? 8 * b : 8 * (3 - b); };
+    const std::uint32_t fixed = t.alpha_byte >= 0 ? 0xFFu << shift(t.alpha_byte) : 0u;
+    std::int32_t i = 0;
+    while (i < n) {
+        const int k = part_of(s, last, position(i));
+        // The offset where the part ends, in the direction the position moves.
+        const bool rising = dx > 0.0;
+        const bool bounded = rising ? k < last : k >= 0;
+        std::int32_t end = n;
+        if (bounded) {
+            const double offset = rising ? s[k + 1 > last ? last : k + 1].offset : s[k < 0 ? 0 : k].offset;
+            const double at = (offset * length2 - base) / dx;  // where position(i) == offset
+            end = at < static_cast<double>(i + 1) ? i + 1 : at > static_cast<double>(n) ? n
+                                                                 : static_cast<std::int32_t>(std::ceil(at));
+            while (end > i + 1 && part_of(s, last, position(end - 1)) != k) --end;
+            while (end < n && part_of(s, last, position(end)) == k) ++end;
+        }
+        std::uint8_t* out = first + step * static_cast<std::ptrdiff_t>(i);
+        if (k < 0 || k == last) {
+            const premultiplied_colour& c = k < 0 ? s[0].colour : s[last].colour;
+            std::uint32_t word = fixed;
+            for (const int b : channels) word |= std::uint32_t{to_byte(c.channel[b])} << shift(b);
+            for (std::int32_t j = i; j < end; ++j, out += step) std::memcpy(out, &word, step);
+        } else {
+            const double span = s[k + 1].offset - s[k].offset;
+            const double f0 = (position(i) - s[k].offset) / span, df = dx / length2 / span;
+            double from[3], by[3];
+            for (int c = 0; c < 3; ++c) {
+                from[c] = s[k].colour.channel[channels[c]];
+                by[c] = s[k + 1].colour.channel[channels[c]] - from[c];
+            }
+            // Every pixel has its three colour channels (24 bits, or 32 with an alpha or unused byte).
+            const int s0 = shift(channels[0]), s1 = shift(channels[1]), s2 = shift(channels[2]);
+            auto byte = [](double v) {  // to_byte's rounding, branch-free: v is finite here
+                return static_cast<std::uint32_t>(std::clamp(v * 255.0 + 0.5, 0.0, 255.0));
+            };
+            for (std::int32_t j = i; j < end; ++j, out += step) {
+                const double f = f0 + (j - i) * df;
+                const std::uint32_t word = fixed | byte(from[0] + by[0] * f) << s0 | byte(from[1] + by[1] * f) << s1 |
+                                           byte(from[2] + by[2] * f) << s2;
+                std::memcpy(out, &word, step);
+            }
+        }
+        i = end;
+    }
+}
+
 template <int step>
 void store_opaque(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
                   std::uint8_t* first) noexcept {
     const double cy = y + 0.5;
     if (p.kind == paint_kind::linear) {
-        const double dx = p.x1 - p.x0, dy = p.y1 - p.y0;
-        const double length2 = dx * dx + dy * dy;
-        const double down = (cy - p.y0) * dy;
-        store_positions<step>(p, t, n, first, [&](std::int32_t i) {
-            return ((x + i + 0.5 - p.x0) * dx + down) / length2;
-        });
+        store_linear<step>(p, t, y, x, n, first);
         return;
     }
     const double oy = cy - p.y0;
