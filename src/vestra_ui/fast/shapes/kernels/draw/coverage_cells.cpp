@@ -1,10 +1,14 @@
-// Signed-area accumulation into sparse cells (see coverage_cells.hpp). Every sum runs in double in
-// one fixed order, so the same polygons give the same bytes on every run.
+// Signed-area accumulation (see coverage_cells.hpp). The edges are cut to the window and kept as
+// pieces; then, band of rows by band of rows, each piece adds its cells of those rows to dense
+// sums by row and column, which are read back in order of column. Every cell's sums run in
+// double in the order its edges were added and every row's in order of column, so the same
+// polygons give the same bytes on every run, whatever the band height.
 #include "coverage_cells.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 namespace vestra::kernels::draw {
 
@@ -22,15 +26,25 @@ std::uint8_t coverage_byte(double v) noexcept {
 // costs more than a few bytes.
 constexpr std::int32_t short_gap = 8;
 
-// Rows with more cells than this sum them in place by column rather than sorting them.
-constexpr std::ptrdiff_t dense_cells = 32;
+// A band of rows holds at most this many pixels' sums (two doubles each: 256 KiB, which stays
+// in the core's cache), and at most max_band_rows rows.
+constexpr std::int32_t band_cells = 16384;
+constexpr std::int32_t max_band_rows = 64;
+
+// Edge pieces beyond this many bytes are released after the call that made them.
+constexpr std::size_t kept_piece_bytes = std::size_t{8} << 20;
+
+void release_if_large(std::vector<edge_piece>& pieces) noexcept {
+    if (pieces.capacity() * sizeof(edge_piece) > kept_piece_bytes) std::vector<edge_piece>().swap(pieces);
+}
 
 }  // namespace
 
 coverage_cells::coverage_cells(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                                coverage_scratch& scratch)
-    : x0_(x0), y0_(y0), x1_(x1), y1_(y1), scratch_(scratch), cells_(scratch.cells) {
-    cells_.clear();
+    : x0_(x0), y0_(y0), x1_(x1), y1_(y1), scratch_(scratch), pieces_(scratch.pieces) {
+    release_if_large(pieces_);
+    pieces_.clear();
 }
 
 void coverage_cells::add_polygon(const point* polygon, std::size_t n) {
@@ -43,11 +57,12 @@ void coverage_cells::add_edge(point a, point b) {
     const double dir = b.y > a.y ? 1.0 : -1.0;
     if (dir < 0.0) std::swap(a, b);
     // Most edges of a flattened curve are short and lie inside the window within one row: they
-    // go straight to their cells, as the general path below would send them.
+    // are their row's piece as they are.
     const double row = std::floor(a.y);
     if (b.y <= row + 1.0 && row >= static_cast<double>(y0_) && row < static_cast<double>(y1_) &&
         std::min(a.x, b.x) > static_cast<double>(x0_) && std::max(a.x, b.x) < static_cast<double>(x1_)) {
-        add_row_piece(static_cast<std::int32_t>(row), a.x, a.y, b.x, b.y, dir);
+        const auto r = static_cast<std::int32_t>(row);
+        pieces_.push_back({a.x, a.y, b.x, b.y, 0.0, dir, r, r, true});
         return;
     }
     const double top = std::max(a.y, static_cast<double>(y0_));
@@ -81,28 +96,35 @@ void coverage_cells::add_edge(point a, point b) {
     }
 }
 
-// An edge piece inside the window, ya < yb, split into its rows.
+// An edge piece inside the window, ya < yb, kept with the rows it reaches.
 void coverage_cells::add_inside(double xa, double ya, double xb, double yb, double dir) {
-    const double dxdy = (xb - xa) / (yb - ya);
-    auto x_at = [&](double y) { return y == ya ? xa : y == yb ? xb : xa + (y - ya) * dxdy; };
     // Inside the window, so both rows are ints (window rows are).
-    const auto first = static_cast<std::int32_t>(std::floor(ya));
+    const auto first = std::max(static_cast<std::int32_t>(std::floor(ya)), y0_);
     const auto last = std::min(static_cast<std::int32_t>(std::ceil(yb)) - 1, y1_ - 1);
-    for (std::int32_t row = std::max(first, y0_); row <= last; ++row) {
-        const double sy0 = std::max(ya, static_cast<double>(row));
-        const double sy1 = std::min(yb, static_cast<double>(row) + 1.0);
-        if (sy0 < sy1) add_row_piece(row, x_at(sy0), sy0, x_at(sy1), sy1, dir);
+    if (first > last) return;
+    pieces_.push_back({xa, ya, xb, yb, (xb - xa) / (yb - ya), dir, first, last, false});
+}
+
+// Row `row` of a piece: its part between the row's edges, split into its cells.
+void coverage_cells::add_piece_row(const edge_piece& p, std::int32_t row, const dense_row& into) noexcept {
+    if (p.one_row) {
+        add_row_piece(p.xa, p.ya, p.xb, p.yb, p.dir, into);
+        return;
     }
+    auto x_at = [&](double y) { return y == p.ya ? p.xa : y == p.yb ? p.xb : p.xa + (y - p.ya) * p.dxdy; };
+    const double sy0 = std::max(p.ya, static_cast<double>(row));
+    const double sy1 = std::min(p.yb, static_cast<double>(row) + 1.0);
+    if (sy0 < sy1) add_row_piece(x_at(sy0), sy0, x_at(sy1), sy1, p.dir, into);
 }
 
 // A piece within one row, split into its cells.
-void coverage_cells::add_row_piece(std::int32_t row, double xa, double ya, double xb, double yb,
-                                   double dir) {
+void coverage_cells::add_row_piece(double xa, double ya, double xb, double yb, double dir,
+                                   const dense_row& into) noexcept {
     const auto ca = static_cast<std::int32_t>(std::floor(xa));
     const auto cb = static_cast<std::int32_t>(std::floor(xb));
     if (ca == cb || xa == xb) {
         const double h = (yb - ya) * dir;
-        add_cell(row, ca, h, h * (1.0 - (0.5 * (xa + xb) - static_cast<double>(ca))));
+        add_cell(ca, h, h * (1.0 - (0.5 * (xa + xb) - static_cast<double>(ca))), into);
         return;
     }
     const double dydx = (yb - ya) / (xb - xa);
@@ -115,180 +137,189 @@ void coverage_cells::add_row_piece(std::int32_t row, double xa, double ya, doubl
         const double nx = last ? xb : edge;
         const double ny = last ? yb : y_at(edge);
         const double h = (ny - y) * dir;
-        if (h != 0.0) add_cell(row, col, h, h * (1.0 - (0.5 * (x + nx) - static_cast<double>(col))));
+        if (h != 0.0) add_cell(col, h, h * (1.0 - (0.5 * (x + nx) - static_cast<double>(col))), into);
         x = nx;
         y = ny;
         if (last) break;
     }
 }
 
-void coverage_cells::add_cell(std::int32_t row, std::int32_t col, double cover, double area) {
+// Columns are x0 or beyond: the pieces were cut to the window's left side.
+void coverage_cells::add_cell(std::int32_t col, double cover, double area, const dense_row& into) noexcept {
     if (col >= x1_) return;  // reaches only pixels right of the window
-    if (!cells_.empty() && cells_.back().y == row && cells_.back().x == col) {
-        cells_.back().cover += cover;
-        cells_.back().area += area;
-        return;
-    }
-    cells_.push_back({row, col, cover, area});
+    const auto i = static_cast<std::size_t>(col - x0_);
+    into.cover[i] += cover;
+    into.area[i] += area;
+    into.touched[i >> 6] |= std::uint64_t{1} << (i & 63);
 }
 
 void coverage_cells::prepare() {
-    // Cells by row (a counting sort keeps each row's cells in the order they were made); in
-    // `emit` each row's cells go in order of column, and every sum runs in one fixed order.
-    const std::size_t height = static_cast<std::size_t>(y1_ - y0_);
+    const auto width = static_cast<std::size_t>(x1_ - x0_);
+    const std::int32_t height = y1_ - y0_;
+    band_rows_ = std::clamp(band_cells / (x1_ - x0_), 1, std::min(max_band_rows, height));
+    words_ = (width + 63) / 64;
+    const auto bands = static_cast<std::size_t>((height + band_rows_ - 1) / band_rows_);
+    auto band_of = [&](const edge_piece& p) { return static_cast<std::size_t>((p.first - y0_) / band_rows_); };
+    // The pieces by the band of their first row (a counting sort keeps the order they were
+    // made in within each band).
     std::vector<std::size_t>& start = scratch_.starts;
-    start.assign(height + 1, 0);
-    for (const cell& c : cells_) ++start[static_cast<std::size_t>(c.y - y0_) + 1];
-    most_ = 0;
-    for (std::size_t r = 0; r < height; ++r) {
-        most_ = std::max(most_, start[r + 1]);
-        start[r + 1] += start[r];
-    }
-    std::vector<cell>& sorted = scratch_.sorted;
-    sorted.resize(cells_.size());
-    for (const cell& c : cells_) sorted[start[static_cast<std::size_t>(c.y - y0_)]++] = c;
-    // The scatter moved each row's start to the next row's: shift them back.
-    for (std::size_t r = height; r > 0; --r) start[r] = start[r - 1];
+    start.assign(bands + 1, 0);
+    for (const edge_piece& p : pieces_) ++start[band_of(p) + 1];
+    for (std::size_t b = 0; b < bands; ++b) start[b + 1] += start[b];
+    std::vector<std::uint32_t>& by_band = scratch_.by_band;
+    by_band.resize(pieces_.size());
+    for (std::size_t i = 0; i < pieces_.size(); ++i) by_band[start[band_of(pieces_[i])]++] = static_cast<std::uint32_t>(i);
+    // The scatter moved each band's start to the next band's: shift them back.
+    for (std::size_t b = bands; b > 0; --b) start[b] = start[b - 1];
     start[0] = 0;
-    scratch_.bytes.resize(static_cast<std::size_t>(x1_ - x0_));
-    // A row makes at most two runs per cell.
-    scratch_.runs.clear();
-    scratch_.runs.reserve(2 * most_ + 1);
-    if (most_ > dense_cells) {
-        const std::size_t width = static_cast<std::size_t>(x1_ - x0_);
-        scratch_.dense_cover.assign(width, 0.0);
-        scratch_.dense_area.assign(width, 0.0);
-        scratch_.touched.assign((width + 63) / 64, 0);
+    scratch_.active.reserve(pieces_.size());
+    scratch_.merged.reserve(pieces_.size());
+    // The sums are all zero between calls (emit clears each one it reads), so they only grow.
+    const auto band = static_cast<std::size_t>(band_rows_);
+    if (scratch_.dense_cover.size() < band * width) {
+        scratch_.dense_cover.resize(band * width, 0.0);
+        scratch_.dense_area.resize(band * width, 0.0);
     }
+    if (scratch_.touched.size() < band * words_) scratch_.touched.resize(band * words_, 0);
+    scratch_.bytes.resize(width);
+    // A row's runs do not overlap and are never empty.
+    scratch_.runs.clear();
+    scratch_.runs.reserve(width + 1);
+}
+
+coverage_cells::dense_row coverage_cells::band_row(std::int32_t row_in_band) noexcept {
+    const auto r = static_cast<std::size_t>(row_in_band);
+    const auto width = static_cast<std::size_t>(x1_ - x0_);
+    return {scratch_.dense_cover.data() + r * width, scratch_.dense_area.data() + r * width,
+            scratch_.touched.data() + r * words_};
+}
+
+// The cells of rows [top, bottom) (band `band`) summed: the pieces that start in it join those
+// still open from above, all in the order they were made, and each adds its rows in the band.
+// Returns the rows that may hold sums, bit r for row top + r.
+std::uint64_t coverage_cells::make_band(std::int32_t band, std::int32_t top, std::int32_t bottom) noexcept {
+    std::vector<std::uint32_t>& active = scratch_.active;
+    std::vector<std::uint32_t>& merged = scratch_.merged;
+    const std::uint32_t* fresh = scratch_.by_band.data() + scratch_.starts[static_cast<std::size_t>(band)];
+    const std::uint32_t* fresh_end = scratch_.by_band.data() + scratch_.starts[static_cast<std::size_t>(band) + 1];
+    merged.clear();
+    std::merge(active.begin(), active.end(), fresh, fresh_end, std::back_inserter(merged));
+    active.clear();
+    std::uint64_t rows = 0;
+    for (const std::uint32_t i : merged) {
+        const edge_piece& p = pieces_[i];
+        const std::int32_t first = std::max(p.first, top), last = std::min(p.last, bottom - 1);
+        for (std::int32_t row = first; row <= last; ++row) {
+            const dense_row into = band_row(row - top);
+            add_piece_row(p, row, into);
+        }
+        // Rows first - top .. last - top (at most 64) may hold sums.
+        rows |= (~std::uint64_t{0} >> (63 - (last - top))) & (~std::uint64_t{0} << (first - top));
+        if (p.last >= bottom) active.push_back(i);
+    }
+    return rows;
 }
 
 void coverage_cells::emit(coverage_sink& sink) noexcept {
-    if (cells_.empty()) return;
-    const std::size_t height = static_cast<std::size_t>(y1_ - y0_);
-    const std::vector<std::size_t>& start = scratch_.starts;
-    std::vector<cell>& sorted = scratch_.sorted;
-    std::vector<std::uint8_t>& bytes = scratch_.bytes;
-    std::vector<coverage_run>& runs = scratch_.runs;
-    for (std::size_t r = 0; r < height; ++r) {
-        cell* first = sorted.data() + start[r];
-        cell* last = sorted.data() + start[r + 1];
-        if (first == last) continue;
-        const bool dense = last - first > dense_cells;
-        if (!dense) {
-            for (cell* c = first + 1; c < last; ++c) {
-                const cell v = *c;
-                cell* d = c;
-                for (; d > first && (d - 1)->x > v.x; --d) *d = *(d - 1);
-                *d = v;
+    if (!pieces_.empty()) {
+        scratch_.active.clear();
+        std::int32_t band = 0;
+        for (std::int32_t top = y0_; top < y1_; top += band_rows_, ++band) {
+            const std::int32_t bottom = std::min(top + band_rows_, y1_);
+            for (std::uint64_t rows = make_band(band, top, bottom); rows != 0; rows &= rows - 1) {
+                const auto r = static_cast<std::int32_t>(__builtin_ctzll(rows));
+                emit_row(top + r, band_row(r), sink);
             }
-        }
-        runs.clear();
-        double acc = 0.0;
-        // The open run of bytes: pixels [open_x, open_end).
-        std::int32_t open_x = 0, open_end = 0;
-        bool open = false;
-        auto close = [&]() {
-            if (!open) return;
-            open = false;
-            const std::uint8_t* b = bytes.data() + (open_x - x0_);
-            std::int32_t n = open_end - open_x;
-            while (n > 0 && b[n - 1] == 0) --n;  // zero coverage paints nothing
-            if (n == 0) return;
-            // A short run of one coverage (the straight side of an outline) is a constant run,
-            // which a compositor stores faster.
-            std::int32_t same = 1;
-            while (n <= short_gap && same < n && b[same] == b[0]) ++same;
-            if (same == n && n <= short_gap) {
-                runs.push_back({open_x, n, nullptr, b[0]});
-            } else {
-                runs.push_back({open_x, n, b, 0});
-            }
-        };
-        auto put = [&](std::int32_t x, std::uint8_t b) {
-            if (open && x != open_end) close();
-            if (!open && b == 0) return;  // nothing to paint, and no run to keep whole
-            if (!open) {
-                open = true;
-                open_x = open_end = x;
-            }
-            bytes[static_cast<std::size_t>(x - x0_)] = b;
-            ++open_end;
-        };
-        // One column's sums, handed on with the column of the next one (x1 after the last).
-        auto column = [&](std::int32_t x, double area, double cover, std::int32_t next) {
-            put(x, coverage_byte(acc + area));
-            acc += cover;
-            const std::int32_t gap = next - x - 1;
-            if (gap <= 0) return;
-            const std::uint8_t b = coverage_byte(acc);
-            if (b == 0) {
-                close();
-            } else if (gap < short_gap && next < x1_) {
-                for (std::int32_t g = x + 1; g < next; ++g) put(g, b);
-            } else {
-                // Bytes just before the run that equal its coverage join it (a pixel on a whole
-                // coordinate's edge, fully covered, is the run's own).
-                std::int32_t from = x + 1;
-                while (open && open_end == from && from > open_x &&
-                       bytes[static_cast<std::size_t>(from - 1 - x0_)] == b) {
-                    --from;
-                    --open_end;
-                }
-                if (open && open_end == open_x) open = false;
-                close();
-                runs.push_back({from, next - from, nullptr, b});
-            }
-        };
-        if (!dense) {
-            for (cell* c = first; c < last;) {
-                const std::int32_t x = c->x;
-                double area = 0.0, cover = 0.0;
-                for (; c < last && c->x == x; ++c) {
-                    area += c->area;
-                    cover += c->cover;
-                }
-                column(x, area, cover, c < last ? c->x : x1_);
-            }
-        } else {
-            // A row of many cells (long shallow edges, many edges) sums them in place, marking
-            // the columns it touches, and reads them back in order of column: no sort.
-            double* const dc = scratch_.dense_cover.data();
-            double* const da = scratch_.dense_area.data();
-            std::uint64_t* const bits = scratch_.touched.data();
-            std::size_t lo = SIZE_MAX, hi = 0;
-            for (cell* c = first; c < last; ++c) {
-                const auto i = static_cast<std::size_t>(c->x - x0_);
-                dc[i] += c->cover;
-                da[i] += c->area;
-                bits[i >> 6] |= std::uint64_t{1} << (i & 63);
-                lo = std::min(lo, i >> 6);
-                hi = std::max(hi, i >> 6);
-            }
-            bool pending = false;
-            std::int32_t px = 0;
-            double parea = 0.0, pcover = 0.0;
-            for (std::size_t w = lo; w <= hi; ++w) {
-                std::uint64_t word = bits[w];
-                bits[w] = 0;
-                while (word != 0) {
-                    const std::size_t i = (w << 6) + static_cast<std::size_t>(__builtin_ctzll(word));
-                    word &= word - 1;
-                    const auto x = static_cast<std::int32_t>(i) + x0_;
-                    if (pending) column(px, parea, pcover, x);
-                    pending = true;
-                    px = x;
-                    parea = da[i];
-                    pcover = dc[i];
-                    da[i] = dc[i] = 0.0;
-                }
-            }
-            if (pending) column(px, parea, pcover, x1_);
-        }
-        close();
-        if (!runs.empty()) {
-            sink.row(y0_ + static_cast<std::int32_t>(r), runs.data(), static_cast<std::int32_t>(runs.size()));
         }
     }
+    release_if_large(pieces_);
+}
+
+// A row's sums read back in order of column (and cleared), handed on as runs of coverage bytes.
+void coverage_cells::emit_row(std::int32_t y, dense_row sums, coverage_sink& sink) noexcept {
+    std::vector<std::uint8_t>& bytes = scratch_.bytes;
+    std::vector<coverage_run>& runs = scratch_.runs;
+    runs.clear();
+    double acc = 0.0;
+    // The open run of bytes: pixels [open_x, open_end).
+    std::int32_t open_x = 0, open_end = 0;
+    bool open = false;
+    auto close = [&]() {
+        if (!open) return;
+        open = false;
+        const std::uint8_t* b = bytes.data() + (open_x - x0_);
+        std::int32_t n = open_end - open_x;
+        while (n > 0 && b[n - 1] == 0) --n;  // zero coverage paints nothing
+        if (n == 0) return;
+        // A short run of one coverage (the straight side of an outline) is a constant run,
+        // which a compositor stores faster.
+        std::int32_t same = 1;
+        while (n <= short_gap && same < n && b[same] == b[0]) ++same;
+        if (same == n && n <= short_gap) {
+            runs.push_back({open_x, n, nullptr, b[0]});
+        } else {
+            runs.push_back({open_x, n, b, 0});
+        }
+    };
+    auto put = [&](std::int32_t x, std::uint8_t b) {
+        if (open && x != open_end) close();
+        if (!open && b == 0) return;  // nothing to paint, and no run to keep whole
+        if (!open) {
+            open = true;
+            open_x = open_end = x;
+        }
+        bytes[static_cast<std::size_t>(x - x0_)] = b;
+        ++open_end;
+    };
+    // One column's sums, handed on with the column of the next one (x1 after the last).
+    auto column = [&](std::int32_t x, double area, double cover, std::int32_t next) {
+        put(x, coverage_byte(acc + area));
+        acc += cover;
+        const std::int32_t gap = next - x - 1;
+        if (gap <= 0) return;
+        const std::uint8_t b = coverage_byte(acc);
+        if (b == 0) {
+            close();
+        } else if (gap < short_gap && next < x1_) {
+            for (std::int32_t g = x + 1; g < next; ++g) put(g, b);
+        } else {
+            // Bytes just before the run that equal its coverage join it (a pixel on a whole
+            // coordinate's edge, fully covered, is the run's own).
+            std::int32_t from = x + 1;
+            while (open && open_end == from && from > open_x &&
+                   bytes[static_cast<std::size_t>(from - 1 - x0_)] == b) {
+                --from;
+                --open_end;
+            }
+            if (open && open_end == open_x) open = false;
+            close();
+            runs.push_back({from, next - from, nullptr, b});
+        }
+    };
+    // Each column goes on once the next one with sums is known.
+    bool pending = false;
+    std::int32_t px = 0;
+    double parea = 0.0, pcover = 0.0;
+    for (std::size_t w = 0; w < words_; ++w) {
+        std::uint64_t word = sums.touched[w];
+        if (word == 0) continue;
+        sums.touched[w] = 0;
+        while (word != 0) {
+            const std::size_t i = (w << 6) + static_cast<std::size_t>(__builtin_ctzll(word));
+            word &= word - 1;
+            const auto x = static_cast<std::int32_t>(i) + x0_;
+            if (pending) column(px, parea, pcover, x);
+            pending = true;
+            px = x;
+            parea = sums.area[i];
+            pcover = sums.cover[i];
+            sums.area[i] = sums.cover[i] = 0.0;
+        }
+    }
+    if (!pending) return;
+    column(px, parea, pcover, x1_);
+    close();
+    if (!runs.empty()) sink.row(y, runs.data(), static_cast<std::int32_t>(runs.size()));
 }
 
 }  // namespace vestra::kernels::draw

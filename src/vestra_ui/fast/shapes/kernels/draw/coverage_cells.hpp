@@ -21,13 +21,26 @@ struct coverage_cell {
     double cover, area;
 };
 
+// An edge's part inside the window, ya < yb, cut into its rows when its rows' cells are made:
+// row r gets the part between max(ya, r) and min(yb, r + 1), its ends at x = xa + (y - ya) dxdy
+// (xa, xb exactly at ya, yb). A part made within one row is that row's piece as it is.
+struct edge_piece {
+    double xa, ya, xb, yb, dxdy, dir;
+    std::int32_t first, last;  // its rows, within the window
+    bool one_row;
+};
+
 // The memory a rasteriser works in, kept from call to call so that a call allocates nothing
 // once its thread has drawn a shape as large.
 struct coverage_scratch {
+    // Not filled since cells are summed in bands of rows; kept while the thread's trim of its
+    // scratch still reads their capacity.
     std::vector<coverage_cell> cells, sorted;
-    std::vector<double> dense_cover, dense_area;  // a row's sums by column, for rows of many cells
-    std::vector<std::uint64_t> touched;           // the columns a dense row has sums in
-    std::vector<std::size_t> starts;
+    std::vector<edge_piece> pieces;
+    std::vector<std::uint32_t> by_band, active, merged;  // indices of pieces
+    std::vector<double> dense_cover, dense_area;  // a band's sums by row and column
+    std::vector<std::uint64_t> touched;           // the columns of each band row with sums
+    std::vector<std::size_t> starts;              // where each band's new pieces start in by_band
     std::vector<std::uint8_t> bytes;
     std::vector<coverage_run> runs;
 };
@@ -41,7 +54,7 @@ public:
     // Adds a closed polygon's edges (the last point joins the first).
     void add_polygon(const point* polygon, std::size_t n);
 
-    // Sorts the cells into rows and makes every allocation that `emit` needs.
+    // Orders the edge pieces by band of rows and makes every allocation that `emit` needs.
     void prepare();
 
     // After `prepare`: hands each row that holds any coverage to `sink`, top to bottom,
@@ -49,16 +62,26 @@ public:
     void emit(coverage_sink& sink) noexcept;
 
 private:
-    using cell = coverage_cell;
+    // The sums of one row of the band being made.
+    struct dense_row {
+        double* cover;
+        double* area;
+        std::uint64_t* touched;
+    };
     void add_edge(point a, point b);
     void add_inside(double xa, double ya, double xb, double yb, double dir);
-    void add_row_piece(std::int32_t row, double xa, double ya, double xb, double yb, double dir);
-    void add_cell(std::int32_t row, std::int32_t col, double cover, double area);
+    void add_piece_row(const edge_piece& p, std::int32_t row, const dense_row& into) noexcept;
+    void add_row_piece(double xa, double ya, double xb, double yb, double dir, const dense_row& into) noexcept;
+    void add_cell(std::int32_t col, double cover, double area, const dense_row& into) noexcept;
+    std::uint64_t make_band(std::int32_t band, std::int32_t top, std::int32_t bottom) noexcept;
+    void emit_row(std::int32_t y, dense_row sums, coverage_sink& sink) noexcept;
+    dense_row band_row(std::int32_t row_in_band) noexcept;
 
     std::int32_t x0_, y0_, x1_, y1_;
     coverage_scratch& scratch_;
-    std::vector<cell>& cells_;
-    std::size_t most_ = 0;  // the most cells in one row
+    std::vector<edge_piece>& pieces_;
+    std::int32_t band_rows_ = 1;   // rows summed together
+    std::size_t words_ = 0;        // touched words per row
 };
 
 }  // namespace vestra::kernels::draw
