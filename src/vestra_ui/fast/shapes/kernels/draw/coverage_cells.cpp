@@ -49,13 +49,23 @@ coverage_cells::coverage_cells(std::int32_t x0, std::int32_t y0, std::int32_t x1
 
 void coverage_cells::add_polygon(const point* polygon, std::size_t n) {
     if (n < 3) return;
-    for (std::size_t i = 0; i < n; ++i) add_edge(polygon[i], polygon[i + 1 == n ? 0 : i + 1]);
+    for (std::size_t i = 0; i < n; ++i) {
+        const point& to = polygon[i + 1 == n ? 0 : i + 1];
+        add_edge(polygon[i].x, polygon[i].y, to.x, to.y);
+    }
 }
 
-void coverage_cells::add_edge(point a, point b) {
-    if (!(a.y != b.y)) return;  // horizontal (or NaN): no cover anywhere
-    const double dir = b.y > a.y ? 1.0 : -1.0;
-    if (dir < 0.0) std::swap(a, b);
+// The coordinates come one by one: a point as a whole goes through memory, where its loads
+// wait for its stores.
+void coverage_cells::add_edge(double x_from, double y_from, double x_to, double y_to) {
+    if (!(y_from != y_to)) return;  // horizontal (or NaN): no cover anywhere
+    const double dir = y_to > y_from ? 1.0 : -1.0;
+    struct end {
+        double x, y;
+    };
+    // The ends, top first.
+    const end a = dir > 0.0 ? end{x_from, y_from} : end{x_to, y_to};
+    const end b = dir > 0.0 ? end{x_to, y_to} : end{x_from, y_from};
     // Most edges of a flattened curve are short and lie inside the window within one row: they
     // are their row's piece as they are.
     const double row = std::floor(a.y);

@@ -68,7 +68,7 @@ private:
         double* area;
         std::uint64_t* touched;
     };
-    void add_edge(point a, point b);
+    void add_edge(double x_from, double y_from, double x_to, double y_to);
     void add_inside(double xa, double ya, double xb, double yb, double dir);
     void add_piece_row(const edge_piece& p, std::int32_t row, const dense_row& into) noexcept;
     void add_row_piece(double xa, double ya, double xb, double yb, double dir, const dense_row& into) noexcept;
