@@ -27,7 +27,7 @@ std::uint8_t coverage_byte(double v) noexcept {
 constexpr std::int32_t short_gap = 8;
 
 // A band of rows holds at most this many pixels' sums (two doubles each: 256 KiB, which stays
-// in the core's cache), and at most max_band_rows rows.
+// in the core's cache; a row wider than this is a band alone), and at most max_band_rows rows.
 constexpr std::int32_t band_cells = 16384;
 constexpr std::int32_t max_band_rows = 64;
 
@@ -158,8 +158,8 @@ void coverage_cells::add_row_piece(double xa, double ya, double xb, double yb, d
 void coverage_cells::add_cell(std::int32_t col, double cover, double area, const dense_row& into) noexcept {
     if (col >= x1_) return;  // reaches only pixels right of the window
     const auto i = static_cast<std::size_t>(col - x0_);
-    into.cover[i] += cover;
-    into.area[i] += area;
+    into.sums[i].cover += cover;
+    into.sums[i].area += area;
     into.touched[i >> 6] |= std::uint64_t{1} << (i & 63);
 }
 
@@ -186,10 +186,7 @@ void coverage_cells::prepare() {
     scratch_.merged.reserve(pieces_.size());
     // The sums are all zero between calls (emit clears each one it reads), so they only grow.
     const auto band = static_cast<std::size_t>(band_rows_);
-    if (scratch_.dense_cover.size() < band * width) {
-        scratch_.dense_cover.resize(band * width, 0.0);
-        scratch_.dense_area.resize(band * width, 0.0);
-    }
+    if (scratch_.sums.size() < band * width) scratch_.sums.resize(band * width, cell_sums{0.0, 0.0});
     if (scratch_.touched.size() < band * words_) scratch_.touched.resize(band * words_, 0);
     scratch_.bytes.resize(width);
     // A row's runs do not overlap and are never empty.
@@ -200,8 +197,7 @@ void coverage_cells::prepare() {
 coverage_cells::dense_row coverage_cells::band_row(std::int32_t row_in_band) noexcept {
     const auto r = static_cast<std::size_t>(row_in_band);
     const auto width = static_cast<std::size_t>(x1_ - x0_);
-    return {scratch_.dense_cover.data() + r * width, scratch_.dense_area.data() + r * width,
-            scratch_.touched.data() + r * words_};
+    return {scratch_.sums.data() + r * width, scratch_.touched.data() + r * words_};
 }
 
 // The cells of rows [top, bottom) (band `band`) summed: the pieces that start in it join those
@@ -246,7 +242,7 @@ void coverage_cells::emit(coverage_sink& sink) noexcept {
 }
 
 // A row's sums read back in order of column (and cleared), handed on as runs of coverage bytes.
-void coverage_cells::emit_row(std::int32_t y, dense_row sums, coverage_sink& sink) noexcept {
+void coverage_cells::emit_row(std::int32_t y, dense_row row, coverage_sink& sink) noexcept {
     std::vector<std::uint8_t>& bytes = scratch_.bytes;
     std::vector<coverage_run>& runs = scratch_.runs;
     runs.clear();
@@ -311,9 +307,9 @@ void coverage_cells::emit_row(std::int32_t y, dense_row sums, coverage_sink& sin
     std::int32_t px = 0;
     double parea = 0.0, pcover = 0.0;
     for (std::size_t w = 0; w < words_; ++w) {
-        std::uint64_t word = sums.touched[w];
+        std::uint64_t word = row.touched[w];
         if (word == 0) continue;
-        sums.touched[w] = 0;
+        row.touched[w] = 0;
         while (word != 0) {
             const std::size_t i = (w << 6) + static_cast<std::size_t>(__builtin_ctzll(word));
             word &= word - 1;
@@ -321,9 +317,9 @@ void coverage_cells::emit_row(std::int32_t y, dense_row sums, coverage_sink& sin
             if (pending) column(px, parea, pcover, x);
             pending = true;
             px = x;
-            parea = sums.area[i];
-            pcover = sums.cover[i];
-            sums.area[i] = sums.cover[i] = 0.0;
+            parea = row.sums[i].area;
+            pcover = row.sums[i].cover;
+            row.sums[i] = {0.0, 0.0};
         }
     }
     if (!pending) return;

@@ -30,16 +30,22 @@ struct edge_piece {
     bool one_row;
 };
 
+// A pixel cell's sums, side by side: a cell's two sums share a cache line.
+struct cell_sums {
+    double cover, area;
+};
+
 // The memory a rasteriser works in, kept from call to call so that a call allocates nothing
 // once its thread has drawn a shape as large.
 struct coverage_scratch {
     // Not filled since cells are summed in bands of rows; kept while the thread's trim of its
     // scratch still reads their capacity.
     std::vector<coverage_cell> cells, sorted;
+    std::vector<double> dense_cover, dense_area;
     std::vector<edge_piece> pieces;
     std::vector<std::uint32_t> by_band, active, merged;  // indices of pieces
-    std::vector<double> dense_cover, dense_area;  // a band's sums by row and column
-    std::vector<std::uint64_t> touched;           // the columns of each band row with sums
+    std::vector<cell_sums> sums;          // a band's sums by row and column (at most 512 KiB)
+    std::vector<std::uint64_t> touched;   // the columns of each band row with sums
     std::vector<std::size_t> starts;              // where each band's new pieces start in by_band
     std::vector<std::uint8_t> bytes;
     std::vector<coverage_run> runs;
@@ -64,8 +70,7 @@ public:
 private:
     // The sums of one row of the band being made.
     struct dense_row {
-        double* cover;
-        double* area;
+        cell_sums* sums;
         std::uint64_t* touched;
     };
     void add_edge(double x_from, double y_from, double x_to, double y_to);
@@ -74,7 +79,7 @@ private:
     void add_row_piece(double xa, double ya, double xb, double yb, double dir, const dense_row& into) noexcept;
     void add_cell(std::int32_t col, double cover, double area, const dense_row& into) noexcept;
     std::uint64_t make_band(std::int32_t band, std::int32_t top, std::int32_t bottom) noexcept;
-    void emit_row(std::int32_t y, dense_row sums, coverage_sink& sink) noexcept;
+    void emit_row(std::int32_t y, dense_row row, coverage_sink& sink) noexcept;
     dense_row band_row(std::int32_t row_in_band) noexcept;
 
     std::int32_t x0_, y0_, x1_, y1_;
