@@ -115,16 +115,24 @@ void coverage_cells::add_inside(double xa, double ya, double xb, double yb, doub
     pieces_.push_back({xa, ya, xb, yb, (xb - xa) / (yb - ya), dir, first, last, false});
 }
 
-// Row `row` of a piece: its part between the row's edges, split into its cells.
-void coverage_cells::add_piece_row(const edge_piece& p, std::int32_t row, const dense_row& into) noexcept {
+// Rows first .. last of a piece (of the band from `top`): its part between each row's edges,
+// split into its cells. A row's bottom end is the next row's top end, computed once.
+void coverage_cells::add_piece_rows(const edge_piece& p, std::int32_t first, std::int32_t last,
+                                    std::int32_t top) noexcept {
     if (p.one_row) {
-        add_row_piece(p.xa, p.ya, p.xb, p.yb, p.dir, into);
+        add_row_piece(p.xa, p.ya, p.xb, p.yb, p.dir, band_row(first - top));
         return;
     }
     auto x_at = [&](double y) { return y == p.ya ? p.xa : y == p.yb ? p.xb : p.xa + (y - p.ya) * p.dxdy; };
-    const double sy0 = std::max(p.ya, static_cast<double>(row));
-    const double sy1 = std::min(p.yb, static_cast<double>(row) + 1.0);
-    if (sy0 < sy1) add_row_piece(x_at(sy0), sy0, x_at(sy1), sy1, p.dir, into);
+    double y0 = std::max(p.ya, static_cast<double>(first));
+    double x0 = x_at(y0);
+    for (std::int32_t row = first; row <= last; ++row) {
+        const double y1 = std::min(p.yb, static_cast<double>(row) + 1.0);
+        const double x1 = x_at(y1);
+        if (y0 < y1) add_row_piece(x0, y0, x1, y1, p.dir, band_row(row - top));
+        y0 = y1;
+        x0 = x1;
+    }
 }
 
 // A piece within one row, split into its cells.
@@ -215,10 +223,7 @@ std::uint64_t coverage_cells::make_band(std::int32_t band, std::int32_t top, std
     for (const std::uint32_t i : merged) {
         const edge_piece& p = pieces_[i];
         const std::int32_t first = std::max(p.first, top), last = std::min(p.last, bottom - 1);
-        for (std::int32_t row = first; row <= last; ++row) {
-            const dense_row into = band_row(row - top);
-            add_piece_row(p, row, into);
-        }
+        add_piece_rows(p, first, last, top);
         // Rows first - top .. last - top (at most 64) may hold sums.
         rows |= (~std::uint64_t{0} >> (63 - (last - top))) & (~std::uint64_t{0} << (first - top));
         if (p.last >= bottom) active.push_back(i);

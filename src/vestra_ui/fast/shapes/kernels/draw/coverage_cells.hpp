@@ -75,7 +75,7 @@ private:
     };
     void add_edge(double x_from, double y_from, double x_to, double y_to);
     void add_inside(double xa, double ya, double xb, double yb, double dir);
-    void add_piece_row(const edge_piece& p, std::int32_t row, const dense_row& into) noexcept;
+    void add_piece_rows(const edge_piece& p, std::int32_t first, std::int32_t last, std::int32_t top) noexcept;
     void add_row_piece(double xa, double ya, double xb, double yb, double dir, const dense_row& into) noexcept;
     void add_cell(std::int32_t col, double cover, double area, const dense_row& into) noexcept;
     std::uint64_t make_band(std::int32_t band, std::int32_t top, std::int32_t bottom) noexcept;
