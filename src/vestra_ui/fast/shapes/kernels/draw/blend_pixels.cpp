@@ -277,16 +277,23 @@ inline std::uint64_t load_tail_bytes(const std::uint8_t* p, std::int32_t k) noex
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
-// A run's last 1 to 7 pixels: loaded and stored under a mask of its own lanes (each pixel's
-// bytes depend on that pixel alone); a block that needs the per-pixel division goes through the
-// scalar form over those pixels alone.
+// Tails of this many pixels or fewer are blended pixel by pixel: that costs less than a masked
+// block, whose load also waits for a store just before it to the same 32 bytes (the run next to
+// it, in runs of a few pixels such as a polygon's edges).
+constexpr std::int32_t scalar_tail = 2;
+
+// A run's last 1 to 7 pixels, beyond the few blended one by one: loaded and stored under a mask
+// of its own lanes (each pixel's bytes depend on that pixel alone); a block that needs the
+// per-pixel division goes through the scalar form over those pixels alone.
 VESTRA_AVX2 void constant_avx2(const pixel_target& t, std::uint8_t* p, std::int32_t n,
                                std::uint32_t a) {
+    if (n <= scalar_tail) return constant_scalar(t, p, n, a);
     const __m256i s16 = paint16_avx2(t), kept = _mm256_set1_epi32(static_cast<int>(kept_bits(t)));
     std::int32_t i = 0;
     for (; n - i >= 8; i += 8) constant_block8(t, p + 4 * i, a, s16, kept);
     if (i < n) {
         const std::int32_t k = n - i;
+        if (k <= scalar_tail) return constant_scalar(t, p + 4 * i, k, a);
         const __m256i mask = lanes_below(k);
         auto* at = reinterpret_cast<int*>(p + 4 * i);
         const __m256i d = _mm256_maskload_epi32(at, mask);
@@ -300,11 +307,13 @@ VESTRA_AVX2 void constant_avx2(const pixel_target& t, std::uint8_t* p, std::int3
 
 VESTRA_AVX2 void varying_avx2(const pixel_target& t, std::uint8_t* p, std::int32_t n,
                               const std::uint8_t* alpha) {
+    if (n <= scalar_tail) return varying_scalar(t, p, n, alpha);
     const __m256i s16 = paint16_avx2(t), kept = _mm256_set1_epi32(static_cast<int>(kept_bits(t)));
     std::int32_t i = 0;
     for (; n - i >= 8; i += 8) varying_block8(t, p + 4 * i, alpha + i, s16, kept);
     if (i < n) {
         const std::int32_t k = n - i;
+        if (k <= scalar_tail) return varying_scalar(t, p + 4 * i, k, alpha + i);
         const std::uint64_t eight = load_tail_bytes(alpha + i, k);  // lanes past k at alpha 0
         if (eight == 0) return;
         const __m256i mask = lanes_below(k);

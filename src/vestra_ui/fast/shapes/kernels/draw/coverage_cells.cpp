@@ -174,10 +174,14 @@ void coverage_cells::add_cell(std::int32_t col, double cover, double area, const
 void coverage_cells::prepare() {
     const auto width = static_cast<std::size_t>(x1_ - x0_);
     const std::int32_t height = y1_ - y0_;
-    band_rows_ = std::clamp(band_cells / (x1_ - x0_), 1, std::min(max_band_rows, height));
+    // A power of two, so that a piece's band is a shift of its first row rather than a division.
+    const std::int32_t fit = std::clamp(band_cells / (x1_ - x0_), 1, std::min(max_band_rows, height));
+    band_shift_ = 0;
+    while ((2 << band_shift_) <= fit) ++band_shift_;
+    band_rows_ = 1 << band_shift_;
     words_ = (width + 63) / 64;
-    const auto bands = static_cast<std::size_t>((height + band_rows_ - 1) / band_rows_);
-    auto band_of = [&](const edge_piece& p) { return static_cast<std::size_t>((p.first - y0_) / band_rows_); };
+    const auto bands = static_cast<std::size_t>(((height - 1) >> band_shift_) + 1);
+    auto band_of = [&](const edge_piece& p) { return static_cast<std::size_t>((p.first - y0_) >> band_shift_); };
     // The pieces by the band of their first row (a counting sort keeps the order they were
     // made in within each band).
     std::vector<std::size_t>& start = scratch_.starts;

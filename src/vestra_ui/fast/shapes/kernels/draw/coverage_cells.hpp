@@ -85,7 +85,8 @@ private:
     std::int32_t x0_, y0_, x1_, y1_;
     coverage_scratch& scratch_;
     std::vector<edge_piece>& pieces_;
-    std::int32_t band_rows_ = 1;   // rows summed together
+    std::int32_t band_rows_ = 1;   // rows summed together: 1 << band_shift_
+    int band_shift_ = 0;
     std::size_t words_ = 0;        // touched words per row
 };
 
