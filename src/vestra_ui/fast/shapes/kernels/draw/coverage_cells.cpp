@@ -22,6 +22,13 @@ std::uint8_t coverage_byte(double v) noexcept {
     return static_cast<std::uint8_t>(static_cast<int>(c * 255.0 + 0.5));
 }
 
+// floor(x) for x within the window's columns (so well inside int32): truncation, one less where
+// it went up. Without SSE4.1 std::floor is a long sequence, and these are every cell's columns.
+std::int32_t floor_int(double x) noexcept {
+    const auto i = static_cast<std::int32_t>(x);
+    return i - (static_cast<double>(i) > x ? 1 : 0);
+}
+
 // Constant gaps shorter than this between two cells stay inside one run of bytes: a run call
 // costs more than a few bytes.
 constexpr std::int32_t short_gap = 8;
@@ -138,8 +145,7 @@ void coverage_cells::add_piece_rows(const edge_piece& p, std::int32_t first, std
 // A piece within one row, split into its cells.
 void coverage_cells::add_row_piece(double xa, double ya, double xb, double yb, double dir,
                                    const dense_row& into) noexcept {
-    const auto ca = static_cast<std::int32_t>(std::floor(xa));
-    const auto cb = static_cast<std::int32_t>(std::floor(xb));
+    const std::int32_t ca = floor_int(xa), cb = floor_int(xb);
     if (ca == cb || xa == xb) {
         const double h = (yb - ya) * dir;
         add_cell(ca, h, h * (1.0 - (0.5 * (xa + xb) - static_cast<double>(ca))), into);
