@@ -122,6 +122,48 @@ void coverage_cells::add_inside(double xa, double ya, double xb, double yb, doub
     pieces_.push_back({xa, ya, xb, yb, (xb - xa) / (yb - ya), dir, first, last, false});
 }
 
+// Columns are x0 or beyond: the pieces were cut to the window's left side.
+inline void coverage_cells::add_cell(std::int32_t col, double cover, double area, const dense_row& into) noexcept {
+    if (col >= x1_) return;  // reaches only pixels right of the window
+    const auto i = static_cast<std::size_t>(col - x0_);
+    into.sums[i].cover += cover;
+    into.sums[i].area += area;
+    into.touched[i >> 6] |= std::uint64_t{1} << (i & 63);
+}
+
+// A piece within one row, split into its cells. Most pieces of steep edges lie within one cell:
+// that case is inlined where the rows are cut, the others cross to add_row_span.
+inline void coverage_cells::add_row_piece(double xa, double ya, double xb, double yb, double dir,
+                                          const dense_row& into) noexcept {
+    const std::int32_t ca = floor_int(xa), cb = floor_int(xb);
+    if (ca == cb || xa == xb) {
+        const double h = (yb - ya) * dir;
+        add_cell(ca, h, h * (1.0 - (0.5 * (xa + xb) - static_cast<double>(ca))), into);
+        return;
+    }
+    add_row_span(ca, cb, xa, ya, xb, yb, dir, into);
+}
+
+// A piece within one row across cells ca to cb (ca != cb), split into its cells.
+void coverage_cells::add_row_span(std::int32_t ca, std::int32_t cb, double xa, double ya, double xb,
+                                  double yb, double dir, const dense_row& into) noexcept {
+    const double dydx = (yb - ya) / (xb - xa);
+    auto y_at = [&](double x) { return x == xa ? ya : x == xb ? yb : ya + (x - xa) * dydx; };
+    const std::int32_t step = cb > ca ? 1 : -1;
+    double x = xa, y = ya;
+    for (std::int32_t col = ca;; col += step) {
+        const double edge = step > 0 ? static_cast<double>(col) + 1.0 : static_cast<double>(col);
+        const bool last = col == cb;
+        const double nx = last ? xb : edge;
+        const double ny = last ? yb : y_at(edge);
+        const double h = (ny - y) * dir;
+        if (h != 0.0) add_cell(col, h, h * (1.0 - (0.5 * (x + nx) - static_cast<double>(col))), into);
+        x = nx;
+        y = ny;
+        if (last) break;
+    }
+}
+
 // Rows first .. last of a piece (of the band from `top`): its part between each row's edges,
 // split into its cells. A row's bottom end is the next row's top end, computed once.
 void coverage_cells::add_piece_rows(const edge_piece& p, std::int32_t first, std::int32_t last,
@@ -140,41 +182,6 @@ void coverage_cells::add_piece_rows(const edge_piece& p, std::int32_t first, std
         y0 = y1;
         x0 = x1;
     }
-}
-
-// A piece within one row, split into its cells.
-void coverage_cells::add_row_piece(double xa, double ya, double xb, double yb, double dir,
-                                   const dense_row& into) noexcept {
-    const std::int32_t ca = floor_int(xa), cb = floor_int(xb);
-    if (ca == cb || xa == xb) {
-        const double h = (yb - ya) * dir;
-        add_cell(ca, h, h * (1.0 - (0.5 * (xa + xb) - static_cast<double>(ca))), into);
-        return;
-    }
-    const double dydx = (yb - ya) / (xb - xa);
-    auto y_at = [&](double x) { return x == xa ? ya : x == xb ? yb : ya + (x - xa) * dydx; };
-    const std::int32_t step = cb > ca ? 1 : -1;
-    double x = xa, y = ya;
-    for (std::int32_t col = ca;; col += step) {
-        const double edge = step > 0 ? static_cast<double>(col) + 1.0 : static_cast<double>(col);
-        const bool last = col == cb;
-        const double nx = last ? xb : edge;
-        const double ny = last ? yb : y_at(edge);
-        const double h = (ny - y) * dir;
-        if (h != 0.0) add_cell(col, h, h * (1.0 - (0.5 * (x + nx) - static_cast<double>(col))), into);
-        x = nx;
-        y = ny;
-        if (last) break;
-    }
-}
-
-// Columns are x0 or beyond: the pieces were cut to the window's left side.
-void coverage_cells::add_cell(std::int32_t col, double cover, double area, const dense_row& into) noexcept {
-    if (col >= x1_) return;  // reaches only pixels right of the window
-    const auto i = static_cast<std::size_t>(col - x0_);
-    into.sums[i].cover += cover;
-    into.sums[i].area += area;
-    into.touched[i >> 6] |= std::uint64_t{1} << (i & 63);
 }
 
 void coverage_cells::prepare() {

@@ -77,6 +77,8 @@ private:
     void add_inside(double xa, double ya, double xb, double yb, double dir);
     void add_piece_rows(const edge_piece& p, std::int32_t first, std::int32_t last, std::int32_t top) noexcept;
     void add_row_piece(double xa, double ya, double xb, double yb, double dir, const dense_row& into) noexcept;
+    void add_row_span(std::int32_t ca, std::int32_t cb, double xa, double ya, double xb, double yb, double dir,
+                      const dense_row& into) noexcept;
     void add_cell(std::int32_t col, double cover, double area, const dense_row& into) noexcept;
     std::uint64_t make_band(std::int32_t band, std::int32_t top, std::int32_t bottom) noexcept;
     void emit_row(std::int32_t y, dense_row row, coverage_sink& sink) noexcept;
