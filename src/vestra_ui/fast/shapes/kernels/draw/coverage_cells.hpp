@@ -6,6 +6,9 @@
 // cover of every pixel inside), edges right of it and above or below it are dropped. Coverage is
 // the absolute sum, clamped to 1: the area of the pixel's square inside the polygons, where
 // holes run the other way round and overlapping parts clamp at full.
+//
+// The cells are summed densely, by row and column, one band of rows at a time (a band's sums stay
+// in the core's cache), rather than listed and sorted.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 
 namespace vestra::kernels::draw {
 
+// A cell as a list of cells held it; no list is filled any more (see coverage_scratch).
 struct coverage_cell {
     std::int32_t y, x;
     double cover, area;
@@ -44,9 +48,9 @@ struct coverage_scratch {
     std::vector<double> dense_cover, dense_area;
     std::vector<edge_piece> pieces;
     std::vector<std::uint32_t> by_band, active, merged;  // indices of pieces
-    std::vector<cell_sums> sums;          // a band's sums by row and column (at most 512 KiB)
-    std::vector<std::uint64_t> touched;   // the columns of each band row with sums
-    std::vector<std::size_t> starts;              // where each band's new pieces start in by_band
+    std::vector<std::size_t> starts;     // where each band's new pieces start in by_band
+    std::vector<cell_sums> sums;         // a band's sums by row and column: 256 KiB, or one row
+    std::vector<std::uint64_t> touched;  // the columns of each band row with sums
     std::vector<std::uint8_t> bytes;
     std::vector<coverage_run> runs;
 };
