@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 
 namespace vestra::kernels::draw {
@@ -38,11 +39,16 @@ constexpr std::int32_t short_gap = 8;
 constexpr std::int32_t band_cells = 16384;
 constexpr std::int32_t max_band_rows = 64;
 
-// Edge pieces beyond this many bytes are released after the call that made them.
+// The edge pieces and their indices, beyond this many bytes, are released after the call that
+// made them (the rest of the scratch is bounded by the window's size).
 constexpr std::size_t kept_piece_bytes = std::size_t{8} << 20;
 
-void release_if_large(std::vector<edge_piece>& pieces) noexcept {
-    if (pieces.capacity() * sizeof(edge_piece) > kept_piece_bytes) std::vector<edge_piece>().swap(pieces);
+void release_if_large(coverage_scratch& s) noexcept {
+    const std::size_t held = s.pieces.capacity() * sizeof(edge_piece) +
+                             (s.by_band.capacity() + s.active.capacity() + s.merged.capacity()) * sizeof(std::uint32_t);
+    if (held <= kept_piece_bytes) return;
+    std::vector<edge_piece>().swap(s.pieces);
+    for (std::vector<std::uint32_t>* v : {&s.by_band, &s.active, &s.merged}) std::vector<std::uint32_t>().swap(*v);
 }
 
 }  // namespace
@@ -50,7 +56,7 @@ void release_if_large(std::vector<edge_piece>& pieces) noexcept {
 coverage_cells::coverage_cells(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                                coverage_scratch& scratch)
     : x0_(x0), y0_(y0), x1_(x1), y1_(y1), scratch_(scratch), pieces_(scratch.pieces) {
-    release_if_large(pieces_);
+    release_if_large(scratch_);
     pieces_.clear();
 }
 
@@ -260,7 +266,7 @@ void coverage_cells::emit(coverage_sink& sink) noexcept {
             }
         }
     }
-    release_if_large(pieces_);
+    release_if_large(scratch_);
 }
 
 // A row's sums read back in order of column (and cleared), handed on as runs of coverage bytes.
