@@ -85,6 +85,19 @@ def test_a_self_crossing_star_is_filled_by_the_non_zero_rule():
     assert (np.abs(got - outline) <= 1).mean() > 0.98
 
 
+@pytest.mark.parametrize("size, points", [
+    # Taller than a band of rows summed together (64): edges start in bands out of their order
+    # along the outline, and long ones cross several bands.
+    ((24, 300), [(2, 5), (20, 290), (12, 150.5), (22, 10.25), (3.5, 296), (6, 140)]),
+    # Wider than a band's pixels: bands of one row, crossed by long shallow edges.
+    ((8200, 4), [(0.5, 0.25), (8199.5, 2.75), (8190, 3.9), (1, 1.5)]),
+])
+def test_polygons_across_bands_of_rows_are_their_exact_area(size, points):
+    got = coverage_bytes(lambda s: draw.polygon(s, WHITE, points), size)
+    fan = [[points[0], points[k], points[k + 1]] for k in range(1, len(points) - 1)]
+    assert_exact(got, np.clip(np.abs(sum(ref.signed_cover(size, t) for t in fan)), 0, 1))
+
+
 def test_polygons_sharing_an_edge_add_up_to_full():
     left = coverage_bytes(lambda s: draw.polygon(s, WHITE, [(2, 3), (21.3, 4.1), (17.6, 26.2), (3, 25)]))
     right = coverage_bytes(lambda s: draw.polygon(s, WHITE, [(21.3, 4.1), (37, 6), (36, 27), (17.6, 26.2)]))

@@ -134,11 +134,12 @@ bool read_points(PyObject* value, Py_ssize_t fewest, const char* too_few, std::v
     return true;
 }
 
-PyObject* stroke(PyObject* surface, const color_argument& color, const std::vector<point>& line,
+// The stroke of line[0 .. n), n >= 1.
+PyObject* stroke(PyObject* surface, const color_argument& color, const point* line, std::size_t n,
                  bool closed, double width, kernels::draw::blend_mode mode) {
     std::vector<point> points;
     std::vector<std::size_t> ends;
-    kernels::draw::stroke_polyline(line.data(), line.size(), closed, width, points, ends);
+    kernels::draw::stroke_polyline(line, n, closed, width, points, ends);
     return paint_polygons(surface, color, points, ends, line[0].x, line[0].y, mode);
 }
 
@@ -187,7 +188,8 @@ PyObject* line_from(PyObject* const* v, const tail_arguments& tail) {
         !read_position(v[3], "invalid end_pos argument", &b) || !read_tail(tail, &width, &mode)) {
         return nullptr;
     }
-    return stroke(v[0], color, {a, b}, false, width, mode);
+    const point ends[2] = {a, b};
+    return stroke(v[0], color, ends, 2, false, width, mode);
 }
 
 PyObject* lines_from(PyObject* const* v, const tail_arguments& tail) {
@@ -203,7 +205,7 @@ PyObject* lines_from(PyObject* const* v, const tail_arguments& tail) {
         !read_tail(tail, &width, &mode)) {
         return nullptr;
     }
-    return stroke(v[0], color, line, closed != 0, width, mode);
+    return stroke(v[0], color, line.data(), line.size(), closed != 0, width, mode);
 }
 
 // The tail of aaline's and aalines' arguments under the installed pygame.
@@ -253,7 +255,7 @@ PyObject* draw_polygon_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
         !read_number(v[3], "width", 0.0, &width) || !read_blend(v[4], &mode)) {
         return nullptr;
     }
-    if (width > 0.0) return stroke(v[0], color, shape, true, width, mode);
+    if (width > 0.0) return stroke(v[0], color, shape.data(), shape.size(), true, width, mode);
     std::vector<std::size_t> ends;
     if (width == 0.0) ends.push_back(shape.size());  // a negative width draws nothing
     return paint_polygons(v[0], color, shape, ends, shape[0].x, shape[0].y, mode);

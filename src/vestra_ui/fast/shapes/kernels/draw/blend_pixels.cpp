@@ -221,18 +221,20 @@ VESTRA_AVX2 void store_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t
     return _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi32(a32, _mm256_setzero_si256()));
 }
 
+// The 8 pixels d at alpha a blended, by the uniform form or, where a pixel needs it, the
+// division.
+[[gnu::always_inline]] VESTRA_AVX2 inline __m256i constant8(const pixel_target& t, __m256i d, std::uint32_t a,
+                                                            __m256i s16, __m256i kept) {
+    const __m256i a16 = _mm256_set1_epi16(static_cast<short>(a));
+    const __m256i a32 = _mm256_set1_epi32(static_cast<int>(a));
+    return uniform_block8(d, a32, t.alpha_byte) ? uniform8(d, s16, a16, a16, kept) : over8(t, d, a32);
+}
+
 // One block of 8 pixels at p, all at alpha a.
 [[gnu::always_inline]] VESTRA_AVX2 inline void constant_block8(const pixel_target& t, std::uint8_t* p,
                                                                std::uint32_t a, __m256i s16, __m256i kept) {
-    const __m256i a16 = _mm256_set1_epi16(static_cast<short>(a));
-    const __m256i a32 = _mm256_set1_epi32(static_cast<int>(a));
     auto* at = reinterpret_cast<__m256i*>(p);
-    const __m256i d = _mm256_loadu_si256(at);
-    if (uniform_block8(d, a32, t.alpha_byte)) {
-        _mm256_storeu_si256(at, uniform8(d, s16, a16, a16, kept));
-    } else {
-        _mm256_storeu_si256(at, over8(t, d, a32));
-    }
+    _mm256_storeu_si256(at, constant8(t, _mm256_loadu_si256(at), a, s16, kept));
 }
 
 // The uniform blend of 8 pixels d at alphas a32 (per 32-bit lane); a pixel at alpha 0 keeps d.
@@ -245,6 +247,14 @@ VESTRA_AVX2 void store_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t
     return _mm256_blendv_epi8(out, d, untouched);
 }
 
+// The 8 pixels d at the 8 alphas of `eight` (byte k for pixel k) blended, by the uniform form
+// or, where a pixel needs it, the division.
+[[gnu::always_inline]] VESTRA_AVX2 inline __m256i blended8(const pixel_target& t, __m256i d, std::int64_t eight,
+                                                           __m256i s16, __m256i kept) {
+    const __m256i a32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
+    return uniform_block8(d, a32, t.alpha_byte) ? varying8(d, a32, s16, kept) : over8(t, d, a32);
+}
+
 // One block of 8 pixels at p at alpha[0 .. 8).
 [[gnu::always_inline]] VESTRA_AVX2 inline void varying_block8(const pixel_target& t, std::uint8_t* p,
                                                               const std::uint8_t* alpha, __m256i s16,
@@ -252,68 +262,62 @@ VESTRA_AVX2 void store_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t
     std::int64_t eight;
     std::memcpy(&eight, alpha, 8);
     if (eight == 0) return;
-    const __m256i a32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
     auto* at = reinterpret_cast<__m256i*>(p);
-    const __m256i d = _mm256_loadu_si256(at);
-    _mm256_storeu_si256(at, uniform_block8(d, a32, t.alpha_byte) ? varying8(d, a32, s16, kept)
-                                                                  : over8(t, d, a32));
+    _mm256_storeu_si256(at, blended8(t, _mm256_loadu_si256(at), eight, s16, kept));
 }
 
-// k (1 to 7) bytes from p as the low bytes of a word, the rest 0: two overlapping loads, with
-// no call for a copy of variable length.
-inline std::uint64_t load_tail_bytes(const std::uint8_t* p, std::int32_t k) noexcept {
-    if (k >= 4) {
-        std::uint32_t lo, hi;
-        std::memcpy(&lo, p, 4);
-        std::memcpy(&hi, p + k - 4, 4);
-        return std::uint64_t{lo} | (std::uint64_t{hi} << (8 * (k - 4)));
-    }
-    return std::uint64_t{p[0]} | (std::uint64_t{p[k / 2]} << (8 * (k / 2))) |
-           (std::uint64_t{p[k - 1]} << (8 * (k - 1)));
+// Runs of this many pixels or fewer are blended pixel by pixel: a block would read or write
+// pixels outside the run.
+constexpr std::int32_t scalar_run = 3;
+
+// The pixels of a run of 4 to 7 as one block of 8 lanes: its first 4 and its last 4, which
+// overlap (and their alphas likewise).
+[[gnu::always_inline]] VESTRA_AVX2 inline __m256i ends_of_run(const std::uint8_t* p, std::int32_t n) {
+    return _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * (n - 4))),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
-// The first k of 8 lanes of 32 bits.
-[[gnu::always_inline]] VESTRA_AVX2 inline __m256i lanes_below(std::int32_t k) {
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+[[gnu::always_inline]] VESTRA_AVX2 inline void store_ends_of_run(std::uint8_t* p, std::int32_t n, __m256i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * (n - 4)), _mm256_extracti128_si256(v, 1));
 }
 
-// A run's last 1 to 7 pixels: loaded and stored under a mask of its own lanes (each pixel's
-// bytes depend on that pixel alone); a block that needs the per-pixel division goes through the
-// scalar form over those pixels alone.
+// Every load and store stays within the run, with no masks: a masked load would wait for any
+// store just before it to the same 32 bytes, such as the run next to it. A run of 8 pixels or
+// more ends with the block of its last 8, which overlaps the block before it; a run of 4 to 7 is
+// its first 4 and last 4 pixels. Either way the overlapping block is blended from the pixels as
+// they were, before any store of the run, so the pixels two blocks share come out the same from
+// each (a pixel's bytes depend on that pixel alone).
 VESTRA_AVX2 void constant_avx2(const pixel_target& t, std::uint8_t* p, std::int32_t n,
                                std::uint32_t a) {
+    if (n <= scalar_run) return constant_scalar(t, p, n, a);
     const __m256i s16 = paint16_avx2(t), kept = _mm256_set1_epi32(static_cast<int>(kept_bits(t)));
-    std::int32_t i = 0;
-    for (; n - i >= 8; i += 8) constant_block8(t, p + 4 * i, a, s16, kept);
-    if (i < n) {
-        const std::int32_t k = n - i;
-        const __m256i mask = lanes_below(k);
-        auto* at = reinterpret_cast<int*>(p + 4 * i);
-        const __m256i d = _mm256_maskload_epi32(at, mask);
-        // Lanes outside the run at alpha 0, which the uniform test accepts.
-        const __m256i a32 = _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(a)), mask);
-        const __m256i a16 = _mm256_set1_epi16(static_cast<short>(a));
-        _mm256_maskstore_epi32(at, mask, uniform_block8(d, a32, t.alpha_byte) ? uniform8(d, s16, a16, a16, kept)
-                                                                              : over8(t, d, a32));
-    }
+    if (n < 8) return store_ends_of_run(p, n, constant8(t, ends_of_run(p, n), a, s16, kept));
+    auto* last = reinterpret_cast<__m256i*>(p + 4 * (n - 8));
+    const __m256i last_out = constant8(t, _mm256_loadu_si256(last), a, s16, kept);
+    for (std::int32_t i = 0; n - i > 8; i += 8) constant_block8(t, p + 4 * i, a, s16, kept);
+    _mm256_storeu_si256(last, last_out);
 }
 
+// As constant_avx2, the pixels at alpha[0 .. n); a block whose alphas are all 0 is not written.
 VESTRA_AVX2 void varying_avx2(const pixel_target& t, std::uint8_t* p, std::int32_t n,
                               const std::uint8_t* alpha) {
+    if (n <= scalar_run) return varying_scalar(t, p, n, alpha);
     const __m256i s16 = paint16_avx2(t), kept = _mm256_set1_epi32(static_cast<int>(kept_bits(t)));
-    std::int32_t i = 0;
-    for (; n - i >= 8; i += 8) varying_block8(t, p + 4 * i, alpha + i, s16, kept);
-    if (i < n) {
-        const std::int32_t k = n - i;
-        const std::uint64_t eight = load_tail_bytes(alpha + i, k);  // lanes past k at alpha 0
-        if (eight == 0) return;
-        const __m256i mask = lanes_below(k);
-        auto* at = reinterpret_cast<int*>(p + 4 * i);
-        const __m256i d = _mm256_maskload_epi32(at, mask);
-        const __m256i a32 = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(eight)));
-        _mm256_maskstore_epi32(at, mask, uniform_block8(d, a32, t.alpha_byte) ? varying8(d, a32, s16, kept)
-                                                                              : over8(t, d, a32));
+    std::int64_t eight;
+    if (n < 8) {
+        std::uint32_t first4, last4;
+        std::memcpy(&first4, alpha, 4);
+        std::memcpy(&last4, alpha + (n - 4), 4);
+        eight = static_cast<std::int64_t>(first4 | (std::uint64_t{last4} << 32));
+        if (eight != 0) store_ends_of_run(p, n, blended8(t, ends_of_run(p, n), eight, s16, kept));
+        return;
     }
+    std::memcpy(&eight, alpha + (n - 8), 8);
+    auto* last = reinterpret_cast<__m256i*>(p + 4 * (n - 8));
+    const __m256i last_out = blended8(t, _mm256_loadu_si256(last), eight, s16, kept);
+    for (std::int32_t i = 0; n - i > 8; i += 8) varying_block8(t, p + 4 * i, alpha + i, s16, kept);
+    if (eight != 0) _mm256_storeu_si256(last, last_out);
 }
 
 #undef VESTRA_AVX2

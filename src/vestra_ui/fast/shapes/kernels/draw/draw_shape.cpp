@@ -73,8 +73,8 @@ struct draw_scratch {
                            paints.fill.alphas.capacity() + paints.border.alphas.capacity() +
                            (blend.prepared.capacity() + mirrored.runs.capacity()) * sizeof(coverage_run);
         for (const coverage_scratch& c : coverage) {
-            held += (c.cells.capacity() + c.sorted.capacity()) * sizeof(coverage_cell) +
-                    (c.dense_cover.capacity() + c.dense_area.capacity() + c.touched.capacity()) * 8;
+            // The pieces let go of their own memory (coverage_cells.cpp); the band's sums stay.
+            held += c.sums.capacity() * sizeof(cell_sums) + c.touched.capacity() * 8;
         }
         if (held > kept) *this = draw_scratch{};
     }

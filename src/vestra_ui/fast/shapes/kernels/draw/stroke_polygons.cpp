@@ -32,11 +32,33 @@ void add_polygon(std::vector<point>& points, std::vector<std::size_t>& ends,
     ends.push_back(points.size());
 }
 
+segment segment_between(point a, point b) {
+    const point d = b - a;
+    const double length = std::hypot(d.x, d.y);
+    const point dir = (1.0 / length) * d;
+    return {a, b, dir, {-dir.y, dir.x}, length};
+}
+
+// A piece from its start cut to its end cut, one way round: +normal side forward, then back
+// along the -normal side (every piece and bevel turns the same way, so that their coverage adds).
+void add_piece(std::vector<point>& points, std::vector<std::size_t>& ends, const joint_cut& start,
+               const joint_cut& end) {
+    add_polygon(points, ends, {start.pos, end.pos, end.neg, start.neg});
+}
+
 }  // namespace
 
 void stroke_polyline(const point* polyline, std::size_t n, bool closed, double width,
                      std::vector<point>& points, std::vector<std::size_t>& ends) {
     if (!(width > 0.0)) return;
+    const double h = 0.5 * width;
+    // One segment (draw.line), the most common call: its band, with no joints to work out.
+    if (n == 2 && (polyline[0].x != polyline[1].x || polyline[0].y != polyline[1].y)) {
+        const segment s = segment_between(polyline[0], polyline[1]);
+        add_piece(points, ends, {s.from + h * s.normal, s.from - h * s.normal},
+                  {s.to + h * s.normal, s.to - h * s.normal});
+        return;
+    }
     std::vector<point> p;
     p.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -45,18 +67,11 @@ void stroke_polyline(const point* polyline, std::size_t n, bool closed, double w
     if (closed && p.size() > 1 && p.front().x == p.back().x && p.front().y == p.back().y) p.pop_back();
     if (p.size() < 2) return;
     if (p.size() == 2) closed = false;  // a closed pair is its one segment, there and back
-    const double h = 0.5 * width;
 
     std::vector<segment> segs;
     const std::size_t count = closed ? p.size() : p.size() - 1;
     segs.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const point a = p[i], b = p[(i + 1) % p.size()];
-        const point d = b - a;
-        const double length = std::hypot(d.x, d.y);
-        const point dir = (1.0 / length) * d;
-        segs.push_back({a, b, dir, {-dir.y, dir.x}, length});
-    }
+    for (std::size_t i = 0; i < count; ++i) segs.push_back(segment_between(p[i], p[(i + 1) % p.size()]));
 
     // The cut at the start and at the end of each segment's piece.
     std::vector<joint_cut> start(count), end(count);
@@ -117,12 +132,7 @@ void stroke_polyline(const point* polyline, std::size_t n, bool closed, double w
             }
         }
     }
-    // Each piece from its start cut to its end cut, one way round: +normal side forward, then
-    // back along the -normal side (every piece and bevel turns the same way, so that their
-    // coverage adds).
-    for (std::size_t i = 0; i < count; ++i) {
-        add_polygon(points, ends, {start[i].pos, end[i].pos, end[i].neg, start[i].neg});
-    }
+    for (std::size_t i = 0; i < count; ++i) add_piece(points, ends, start[i], end[i]);
 }
 
 }  // namespace vestra::kernels::draw
