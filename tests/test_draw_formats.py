@@ -89,6 +89,8 @@ CALLS = {
     "ellipse outline": lambda s, c: draw.ellipse(s, c, (2.5, 4, 34, 19.5), 2.25),
     "ellipse past the edges": lambda s, c: draw.ellipse(s, c, (-9.5, -6, 60, 43)),
     "shadow past the edges": lambda s, c: draw.shadow(s, c, (6.5, 5, 26, 18), 6, 1.5, (8, 5)),
+    "rect with a border": lambda s, c: draw.rect(s, c, (3.25, 2.5, 30.5, 21.75), 2.5, 7, border_color=(250, 240, 10, 180)),
+    "gradient circle": lambda s, c: draw.circle(s, draw.RadialGradient((19, 14), 12, [c, (0, 40, 250, 90)]), (19.5, 14.25), 12.5),
 }
 
 COLORS = [(250, 120, 30), (20, 200, 90, 128), (255, 255, 255, 9)]

@@ -124,8 +124,19 @@ PyObject* paint_shape(PyObject* surface, const color_argument& color,
                       const kernels::draw::shape* shape, double at_x, double at_y,
                       kernels::draw::blend_mode mode, const color_argument* border) {
     static constexpr kernels::draw::shape none{};
-    return paint_with(surface, color, border, shape != nullptr ? *shape : none, shape != nullptr, at_x, at_y,
-                      mode,
+    // A border's fill paints the holes too: they are part of what the painting changes.
+    kernels::draw::shape whole;
+    const kernels::draw::shape* bounds = shape != nullptr ? shape : &none;
+    if (shape != nullptr && border != nullptr) {
+        whole.count = shape->count;
+        for (int p = 0; p < shape->count; ++p) {
+            whole.pieces[p].outer = shape->pieces[p].outer;
+            whole.pieces[p].has_hole = false;
+            whole.pieces[p].hole_inside = true;
+        }
+        bounds = &whole;
+    }
+    return paint_with(surface, color, border, *bounds, shape != nullptr, at_x, at_y, mode,
                       [&](const kernels::draw::pixel_target& target, const kernels::draw::paint& fill,
                           const kernels::draw::paint* edge) noexcept {
                           return kernels::draw::draw_painted_shape(*shape, target, fill, edge, mode);
