@@ -12,6 +12,7 @@
 #include <cmath>
 #include <new>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "base/word_fill.hpp"
@@ -185,9 +186,11 @@ struct shadow_scratch {
     }
 };
 
-// Hands rows' coverage on as runs: bytes[0, lo) and bytes[hi, n) as they are, less the zeros at
-// their outer ends, and the columns [lo, hi) between them all at coverage `middle`.
-void emit(coverage_sink& sink, std::int32_t y0, std::int32_t y1, std::int32_t x0, const std::uint8_t* bytes,
+// Hands rows' coverage on as runs, for the rows [y0, y1) and [mirror0, mirror1): bytes[0, lo) and
+// bytes[hi, n) as they are, less the zeros at their outer ends, and the columns [lo, hi) between
+// them all at coverage `middle`.
+void emit(coverage_sink& sink, std::int32_t y0, std::int32_t y1, std::int32_t mirror0, std::int32_t mirror1,
+          std::int32_t x0, const std::uint8_t* bytes,
           std::int32_t lo, std::int32_t hi, std::uint8_t middle, std::int32_t n) noexcept {
     std::int32_t first = 0, last = n;
     while (first < lo && bytes[first] == 0) ++first;
@@ -207,10 +210,12 @@ void emit(coverage_sink& sink, std::int32_t y0, std::int32_t y1, std::int32_t x0
         if (last > hi) runs[count++] = {x0 + hi, last - hi, bytes + hi, 0};
     }
     if (count == 0) return;
-    if (y1 - y0 == 1) {
-        sink.row(y0, runs, count);
-    } else {
-        sink.rows(y0, y1, runs, count);
+    for (const auto& [from, to] : {std::pair{y0, y1}, std::pair{mirror0, mirror1}}) {
+        if (to - from == 1) {
+            sink.row(from, runs, count);
+        } else if (to > from) {
+            sink.rows(from, to, runs, count);
+        }
     }
 }
 
@@ -235,6 +240,15 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
     if (x0 >= x1 || y0 >= y1) return none;
     const std::int32_t w = x1 - x0, h = y1 - y0;
     const double inv_sigma = 1.0 / sigma;
+    // A box whose window and radii mirror across its middle column (or row) has its left (or top)
+    // part computed, [0, cw) columns and [0, ch) rows of the window, and mirrored.
+    const bool mirror_x = box.left + box.right == static_cast<double>(x0) + static_cast<double>(x1) &&
+                          box.rx[top_left] == box.rx[top_right] && box.ry[top_left] == box.ry[top_right] &&
+                          box.rx[bottom_left] == box.rx[bottom_right] && box.ry[bottom_left] == box.ry[bottom_right];
+    const bool mirror_y = box.top + box.bottom == static_cast<double>(y0) + static_cast<double>(y1) &&
+                          box.rx[top_left] == box.rx[bottom_left] && box.ry[top_left] == box.ry[bottom_left] &&
+                          box.rx[top_right] == box.rx[bottom_right] && box.ry[top_right] == box.ry[bottom_right];
+    const std::int32_t cw = mirror_x ? w - w / 2 : w, ch = mirror_y ? h - h / 2 : h;
 
     // Each column's share of the Gaussian left of the box (q0), right of it (q1) and within it (f).
     auto axis = [&](std::int32_t from, std::int32_t n, double lo, double hi, std::vector<double>& q0,
@@ -251,8 +265,8 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
             f[static_cast<std::size_t>(i)] = inside >= nearly_one ? 1.0 : std::max(inside, 0.0);
         }
     };
-    axis(x0, w, box.left, box.right, s.column_q0, s.column_q1, s.column_f);
-    axis(y0, h, box.top, box.bottom, s.row_q0, s.row_q1, s.row_f);
+    axis(x0, cw, box.left, box.right, s.column_q0, s.column_q1, s.column_f);
+    axis(y0, ch, box.top, box.bottom, s.row_q0, s.row_q1, s.row_f);
 
     // The corners' quadrature nodes, and for each node the columns where its distribution
     // function is neither 0 nor 1.
@@ -281,9 +295,9 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
         const double cols_lo = left ? c.x_edge - near : c.x_edge - a - near;
         const double cols_hi = left ? c.x_edge + a + near : c.x_edge + near;
         c.row0 = centre_index(rows_lo, true, y0, y1);
-        c.row1 = centre_index(rows_hi, false, y0 - 1, y1 - 1);
+        c.row1 = centre_index(rows_hi, false, y0 - 1, y0 + ch - 1);
         c.col0 = centre_index(cols_lo, true, x0, x1);
-        c.col1 = centre_index(cols_hi, false, x0 - 1, x1 - 1);
+        c.col1 = centre_index(cols_hi, false, x0 - 1, x0 + cw - 1);
         if (c.row1 < c.row0 || c.col1 < c.col0) continue;
         // Only the part of the curve within the Gaussian's reach of the rows painted: depths t in
         // [v - tail, v + tail] over those rows' v, theta = asin(1 - t / b).
@@ -365,9 +379,12 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
     // The columns whose factor is 1: there a row's coverage is its own factor, where no notch
     // reaches.
     std::int32_t plateau0 = 0, plateau1 = 0;
-    while (plateau0 < w && fx[plateau0] != 1.0) ++plateau0;
+    while (plateau0 < cw && fx[plateau0] != 1.0) ++plateau0;
     plateau1 = plateau0;
-    while (plateau1 < w && fx[plateau1] == 1.0) ++plateau1;
+    while (plateau1 < cw && fx[plateau1] == 1.0) ++plateau1;
+    // Mirrored, the plateau runs on to its mirror, if it reaches the middle.
+    if (mirror_x) plateau1 = plateau1 == cw ? w - plateau0 : plateau0;
+    const std::int32_t sum_y = y0 + y1, computed_y1 = y0 + ch;
     auto notched = [&](std::int32_t y) {
         for (int k = 0; k < corner_count; ++k) {
             if (y >= corners[k].row0 && y <= corners[k].row1) return true;
@@ -375,13 +392,13 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
         return false;
     };
     std::int32_t y = y0;
-    while (y < y1) {
+    while (y < computed_y1) {
         const double fy = s.row_f[static_cast<std::size_t>(y - y0)];
         std::int32_t end = y + 1;
         std::int32_t lo = plateau0, hi = plateau1;
         if (!notched(y)) {
             // Rows that no notch reaches, alike as long as their factor is.
-            while (end < y1 && !notched(end) && s.row_f[static_cast<std::size_t>(end - y0)] == fy) ++end;
+            while (end < computed_y1 && !notched(end) && s.row_f[static_cast<std::size_t>(end - y0)] == fy) ++end;
         } else {
             for (int k = 0; k < corner_count; ++k) {
                 const corner_notch& c = corners[k];
@@ -393,9 +410,18 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
                 }
             }
         }
-        if (hi - lo < 16) lo = hi = w;
-        for (std::int32_t i = 0; i < lo; ++i) cover[i] = fx[i] * fy;
-        for (std::int32_t i = hi; i < w; ++i) cover[i] = fx[i] * fy;
+        // Mirrored, the columns either side of the middle run are each other's mirrors.
+        if (mirror_x) {
+            lo = std::max(lo, w - hi);
+            hi = w - lo;
+        }
+        // Columns [0, a_end) and [b_start, w) computed, [m_start, w) mirrored from [0, w - m_start).
+        const bool middle = hi - lo >= 16;
+        const std::int32_t a_end = middle ? lo : cw;
+        const std::int32_t b_start = mirror_x || !middle ? w : hi;
+        const std::int32_t m_start = !mirror_x ? w : middle ? hi : cw;
+        for (std::int32_t i = 0; i < a_end; ++i) cover[i] = fx[i] * fy;
+        for (std::int32_t i = b_start; i < w; ++i) cover[i] = fx[i] * fy;
         const double cy = y + 0.5;
         for (int k = 0; k < corner_count; ++k) {
             const corner_notch& c = corners[k];
@@ -440,9 +466,13 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
                 out[i] -= notch[i] + ones - all * q0[i];
             }
         }
-        for (std::int32_t i = 0; i < lo; ++i) bytes[i] = coverage_byte(cover[i]);
-        for (std::int32_t i = hi; i < w; ++i) bytes[i] = coverage_byte(cover[i]);
-        emit(sink, y, end, x0, bytes, lo, hi, coverage_byte(fy), w);
+        for (std::int32_t i = 0; i < a_end; ++i) bytes[i] = coverage_byte(cover[i]);
+        for (std::int32_t i = b_start; i < w; ++i) bytes[i] = coverage_byte(cover[i]);
+        for (std::int32_t i = m_start; i < w; ++i) bytes[i] = bytes[w - 1 - i];
+        // The rows' mirrors, less a middle row (its own mirror).
+        const std::int32_t mirror0 = mirror_y ? std::max(sum_y - end, computed_y1) : 0;
+        const std::int32_t mirror1 = mirror_y ? sum_y - y : 0;
+        emit(sink, y, end, mirror0, mirror1, x0, bytes, middle ? lo : w, middle ? hi : w, coverage_byte(fy), w);
         y = end;
     }
     return colour ? colour->finish() : painted->finish();
