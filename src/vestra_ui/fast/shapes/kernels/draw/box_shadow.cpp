@@ -163,7 +163,13 @@ struct corner_notch {
     double x_edge, sx, y_edge, sy, a, b;
     std::size_t first, count;             // its nodes in the shared arrays
     std::int32_t row0, row1, col0, col1;  // the pixels it reaches, inclusive (row1 < row0: none)
+    // Whether each node's band holds all the corner's columns, each the node's distribution
+    // function less the column's q0 (a small notch: then a row's sum is dense multiply-adds).
+    bool dense;
 };
+
+// A notch with at most this many nodes times columns has dense bands.
+constexpr std::size_t most_dense = 32768;
 
 struct shadow_scratch {
     blend_scratch blend;
@@ -283,7 +289,7 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
         const bool left = k == top_left || k == bottom_left, top = k == top_left || k == top_right;
         corner_notch& c = corners[corner_count];
         c = {left ? box.left : box.right, left ? 1.0 : -1.0, top ? box.top : box.bottom, top ? 1.0 : -1.0,
-             a, b, s.node_t.size(), 0, 0, -1, 0, -1};
+             a, b, s.node_t.size(), 0, 0, -1, 0, -1, false};
         // The notch's integral at a pixel is at most its area times the Gaussian's density at the
         // notch's nearest point: past `near` on either axis it is below a fiftieth of a level.
         // (`most`: that bound at distance 0, in fiftieths of a level.)
@@ -320,6 +326,7 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
             }
         }
         c.count = s.node_t.size() - c.first;
+        c.dense = c.count * static_cast<std::size_t>(c.col1 - c.col0 + 1) <= most_dense;
         most_nodes = std::max(most_nodes, c.count);
         ++corner_count;
     }
@@ -335,7 +342,9 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
             s.band_col0[j] = centre_index(centre - tail, true, c.col0, c.col1 + 1);
             s.band_col1[j] = centre_index(centre + tail, false, c.col0 - 1, c.col1);
             s.band_at[j] = band_size;
-            if (s.band_col1[j] >= s.band_col0[j]) {
+            if (c.dense) {
+                band_size += static_cast<std::size_t>(c.col1 - c.col0 + 1);
+            } else if (s.band_col1[j] >= s.band_col0[j]) {
                 band_size += static_cast<std::size_t>(s.band_col1[j] - s.band_col0[j] + 1);
             }
         }
@@ -345,6 +354,21 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
         const corner_notch& c = corners[k];
         for (std::size_t j = c.first; j < c.first + c.count; ++j) {
             double* out = s.band.data() + s.band_at[j];
+            if (c.dense) {
+                // 1 short of the band, 0 past it, less q0 (the share beyond the corner's edge).
+                const double* const q0 = (c.sx > 0.0 ? s.column_q0.data() : s.column_q1.data()) + (c.col0 - x0);
+                const std::int32_t b0 = s.band_col0[j], b1 = s.band_col1[j];
+                for (std::int32_t col = c.col0; col <= c.col1; ++col) {
+                    const bool short_of = c.sx > 0.0 ? col < b0 : col > b1;
+                    double p = short_of ? 1.0 : 0.0;
+                    if (col >= b0 && col <= b1) {
+                        const double u = c.sx * (col + 0.5 - c.x_edge);
+                        p = normal_cdf((s.node_e[j] - u) * inv_sigma);
+                    }
+                    *out++ = p - q0[col - c.col0];
+                }
+                continue;
+            }
             for (std::int32_t col = s.band_col0[j]; col <= s.band_col1[j]; ++col) {
                 const double u = c.sx * (col + 0.5 - c.x_edge);
                 *out++ = normal_cdf((s.node_e[j] - u) * inv_sigma);
@@ -435,10 +459,37 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
             const std::size_t j1 = static_cast<std::size_t>(
                 std::partition_point(t0, t1, [&](double d) { return d >= v - tail; }) - t0);
             if (j0 >= j1) continue;
+            const std::int32_t n = c.col1 - c.col0 + 1;
+            double* const out = cover + (c.col0 - x0);
+            if (c.dense) {
+                // Four nodes at a time: out[col] -= sum of weight times band.
+                double* const wt = s.weights.data();
+                for (std::size_t j = j0; j < j1; ++j) {
+                    wt[j - j0] = s.node_w[c.first + j] * gaussian((t0[j] - v) * inv_sigma);
+                }
+                const double* const band0 = s.band.data() + s.band_at[c.first];
+                const auto stride = static_cast<std::size_t>(n);
+                std::size_t j = j0;
+                for (; j + 4 <= j1; j += 4) {
+                    const double w0 = wt[j - j0], w1 = wt[j - j0 + 1], w2 = wt[j - j0 + 2], w3 = wt[j - j0 + 3];
+                    const double* const r0 = band0 + j * stride;
+                    const double* const r1 = r0 + stride;
+                    const double* const r2 = r1 + stride;
+                    const double* const r3 = r2 + stride;
+                    for (std::int32_t i = 0; i < n; ++i) {
+                        out[i] -= (w0 * r0[i] + w1 * r1[i]) + (w2 * r2[i] + w3 * r3[i]);
+                    }
+                }
+                for (; j < j1; ++j) {
+                    const double w0 = wt[j - j0];
+                    const double* const r0 = band0 + j * stride;
+                    for (std::int32_t i = 0; i < n; ++i) out[i] -= w0 * r0[i];
+                }
+                continue;
+            }
             // notch[col] = sum over the nodes of weight (P(node's reach) - q0[col]): the nodes'
             // distribution functions where they are tabled, 1 short of their band (as steps
             // summed along the columns), 0 past it.
-            const std::int32_t n = c.col1 - c.col0 + 1;
             for (std::int32_t i = 0; i <= n; ++i) notch[i] = steps[i] = 0.0;
             double all = 0.0;
             for (std::size_t j = j0; j < j1; ++j) {
@@ -459,7 +510,6 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
                 for (std::int32_t i = b0; i <= b1; ++i) notch[i] += weight * band[i - b0];
             }
             const double* const q0 = (c.sx > 0.0 ? s.column_q0.data() : s.column_q1.data()) + (c.col0 - x0);
-            double* const out = cover + (c.col0 - x0);
             double ones = 0.0;
             for (std::int32_t i = 0; i < n; ++i) {
                 ones += steps[i];
