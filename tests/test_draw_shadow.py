@@ -47,6 +47,7 @@ CASES = [
     ((40, 30), (5, 5, 30, 20), 40, 0, [10] * 4),                            # blur past the surface
     ((48, 48), (4, 4, 40, 40), 0.2, 0, [20] * 4),                           # a disc, barely blurred
     ((70, 70), (5, 5, 60, 60), 0.1, 0, [30] * 4),                           # many nodes, each a short band
+    ((80, 60), (12.3, 12.6, 56, 36), 8, 0, [15, (15, 7), 16, 3]),          # quadrature panels at their widest
     ((60, 40), (10, 10, 40, 20), 2, 0, [(40, 2), (40, 2), 0, 0]),           # radii fitted to the side
     ((40, 30), (15.5, 12.5, 1, 1), 3, 0, [0] * 4),                          # a pixel's worth
     # Boxes that mirror across their middle column and row, or one of them (the rest mirrored).

@@ -33,10 +33,12 @@ constexpr double tail_sigmas = 5.0;
 // that the rows and columns well inside the box are alike.
 constexpr double nearly_one = 1.0 - 1.0 / 1048576.0;
 // Quadrature panels over the part of a quarter ellipse that the rows painted see: enough that
-// each spans at most 3 sigma along the curve on either axis, at most this many (a curve seen over
-// more than 25000 sigma gets coarser panels:
+// each spans at most panel_sigmas sigma along the curve on either axis (8 Gauss-Legendre points
+// integrate a Gaussian across 6 sigma to within 4e-5 of its whole, a hundredth of a level), at
+// most this many (a curve seen over more than 50000 sigma gets coarser panels:
 // then only pixels whose centres lie within a few sigma of the curve, a small fraction of a
 // pixel, may be off by more than a level).
+constexpr double panel_sigmas = 6.0;
 constexpr int most_panels = 8192;
 // The smallest sigma computed with; a smaller one would overflow the Gaussian's density, and
 // moves no pixel's coverage by a measurable amount.
@@ -312,7 +314,7 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
         const double theta0 = std::asin(std::clamp(1.0 - t_hi / b, 0.0, 1.0));
         const double theta1 = std::asin(std::clamp(1.0 - t_lo / b, 0.0, 1.0));
         if (!(theta1 > theta0)) continue;
-        const double wanted = std::ceil((theta1 - theta0) * std::max(a, b) / (3.0 * sigma));
+        const double wanted = std::ceil((theta1 - theta0) * std::max(a, b) / (panel_sigmas * sigma));
         const int panels = wanted < 1.0 ? 1 : wanted > most_panels ? most_panels : static_cast<int>(wanted);
         const double step = (theta1 - theta0) / panels;
         for (int p = 0; p < panels; ++p) {
