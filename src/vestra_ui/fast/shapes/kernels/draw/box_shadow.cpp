@@ -114,8 +114,8 @@ double hermite(double f, double v0, double v1, double d0, double d1) noexcept {
     return v0 * (2 * f3 - 3 * f2 + 1) + v1 * (3 * f2 - 2 * f3) + h * (d0 * (f3 - 2 * f2 + f) + d1 * (f3 - f2));
 }
 
-double normal_cdf(double z) noexcept {
-    const normal_tables& t = tables();
+// (The tables passed in: fetched once per shadow, and the reads inlined.)
+inline double normal_cdf(const normal_tables& t, double z) noexcept {
     const double at = (z + normal_tables::reach) / normal_tables::step;
     if (!(at > 0.0)) return 0.0;  // NaN too, which the callers never make
     if (!(at < normal_tables::knots - 1)) return 1.0;
@@ -124,8 +124,7 @@ double normal_cdf(double z) noexcept {
 }
 
 // exp(-z^2 / 2): the density without its constant.
-double gaussian(double z) noexcept {
-    const normal_tables& t = tables();
+inline double gaussian(const normal_tables& t, double z) noexcept {
     const double at = (z + normal_tables::reach) / normal_tables::step;
     if (!(at > 0.0) || !(at < normal_tables::knots - 1)) return 0.0;
     const auto i = static_cast<int>(at);
@@ -248,6 +247,7 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
     if (x0 >= x1 || y0 >= y1) return none;
     const std::int32_t w = x1 - x0, h = y1 - y0;
     const double inv_sigma = 1.0 / sigma;
+    const normal_tables& nt = tables();
     // A box whose window and radii mirror across its middle column (or row) has its left (or top)
     // part computed, [0, cw) columns and [0, ch) rows of the window, and mirrored.
     const bool mirror_x = box.left + box.right == static_cast<double>(x0) + static_cast<double>(x1) &&
@@ -266,7 +266,7 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
         f.resize(static_cast<std::size_t>(n));
         for (std::int32_t i = 0; i < n; ++i) {
             const double c = from + i + 0.5;
-            const double a = normal_cdf((lo - c) * inv_sigma), b = normal_cdf((c - hi) * inv_sigma);
+            const double a = normal_cdf(nt, (lo - c) * inv_sigma), b = normal_cdf(nt, (c - hi) * inv_sigma);
             const double inside = 1.0 - a - b;
             q0[static_cast<std::size_t>(i)] = a;
             q1[static_cast<std::size_t>(i)] = b;
@@ -365,7 +365,7 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
                     double p = short_of ? 1.0 : 0.0;
                     if (col >= b0 && col <= b1) {
                         const double u = c.sx * (col + 0.5 - c.x_edge);
-                        p = normal_cdf((s.node_e[j] - u) * inv_sigma);
+                        p = normal_cdf(nt, (s.node_e[j] - u) * inv_sigma);
                     }
                     *out++ = p - q0[col - c.col0];
                 }
@@ -373,7 +373,7 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
             }
             for (std::int32_t col = s.band_col0[j]; col <= s.band_col1[j]; ++col) {
                 const double u = c.sx * (col + 0.5 - c.x_edge);
-                *out++ = normal_cdf((s.node_e[j] - u) * inv_sigma);
+                *out++ = normal_cdf(nt, (s.node_e[j] - u) * inv_sigma);
             }
         }
     }
@@ -467,7 +467,7 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
                 // Four nodes at a time: out[col] -= sum of weight times band.
                 double* const wt = s.weights.data();
                 for (std::size_t j = j0; j < j1; ++j) {
-                    wt[j - j0] = s.node_w[c.first + j] * gaussian((t0[j] - v) * inv_sigma);
+                    wt[j - j0] = s.node_w[c.first + j] * gaussian(nt, (t0[j] - v) * inv_sigma);
                 }
                 const double* const band0 = s.band.data() + s.band_at[c.first];
                 const auto stride = static_cast<std::size_t>(n);
@@ -497,7 +497,7 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
             for (std::size_t j = j0; j < j1; ++j) {
                 const std::size_t node = c.first + j;
                 const double d = (t0[j] - v) * inv_sigma;
-                const double weight = s.node_w[node] * gaussian(d);
+                const double weight = s.node_w[node] * gaussian(nt, d);
                 all += weight;
                 const std::int32_t b0 = s.band_col0[node] - c.col0, b1 = s.band_col1[node] - c.col0;
                 if (c.sx > 0.0) {
@@ -521,10 +521,16 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
         for (std::int32_t i = 0; i < a_end; ++i) bytes[i] = coverage_byte(cover[i]);
         for (std::int32_t i = b_start; i < w; ++i) bytes[i] = coverage_byte(cover[i]);
         for (std::int32_t i = m_start; i < w; ++i) bytes[i] = bytes[w - 1 - i];
+        // The columns either side of the middle whose bytes are the middle's join it.
+        const std::uint8_t middle_byte = coverage_byte(fy);
+        if (middle) {
+            while (lo > 0 && bytes[lo - 1] == middle_byte) --lo;
+            while (hi < w && bytes[hi] == middle_byte) ++hi;
+        }
         // The rows' mirrors, less a middle row (its own mirror).
         const std::int32_t mirror0 = mirror_y ? std::max(sum_y - end, computed_y1) : 0;
         const std::int32_t mirror1 = mirror_y ? sum_y - y : 0;
-        emit(sink, y, end, mirror0, mirror1, x0, bytes, middle ? lo : w, middle ? hi : w, coverage_byte(fy), w);
+        emit(sink, y, end, mirror0, mirror1, x0, bytes, middle ? lo : w, middle ? hi : w, middle_byte, w);
         y = end;
     }
     return colour ? colour->finish() : painted->finish();
