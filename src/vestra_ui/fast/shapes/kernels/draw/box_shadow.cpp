@@ -167,6 +167,7 @@ struct corner_notch {
     // Whether each node's band holds all the corner's columns, each the node's distribution
     // function less the column's q0 (a small notch: then a row's sum is dense multiply-adds).
     bool dense;
+    bool shares;  // its nodes and bands those of the corner above it
 };
 
 // A notch with at most this many nodes times columns has dense bands.
@@ -285,13 +286,17 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
     s.node_w.clear();
     std::size_t most_nodes = 0;
     const double density = inv_sigma * 0.39894228040143267794;  // 1 / (sigma sqrt(2 pi))
+    // Each corner's notch and the part of its curve seen, [theta0, theta1] (none: active false).
+    corner_notch found[4];
+    double theta_lo[4] = {}, theta_hi[4] = {};
+    bool active[4] = {};
     for (int k = 0; k < 4; ++k) {
         const double a = box.rx[k], b = box.ry[k];
         if (!(a > 0.0) || !(b > 0.0)) continue;
         const bool left = k == top_left || k == bottom_left, top = k == top_left || k == top_right;
-        corner_notch& c = corners[corner_count];
+        corner_notch& c = found[k];
         c = {left ? box.left : box.right, left ? 1.0 : -1.0, top ? box.top : box.bottom, top ? 1.0 : -1.0,
-             a, b, s.node_t.size(), 0, 0, -1, 0, -1, false};
+             a, b, 0, 0, 0, -1, 0, -1, false, false};
         // The notch's integral at a pixel is at most its area times the Gaussian's density at the
         // notch's nearest point: past `near` on either axis it is below a fiftieth of a level.
         // (`most`: that bound at distance 0, in fiftieths of a level.)
@@ -311,9 +316,14 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
         // [v - tail, v + tail] over those rows' v, theta = asin(1 - t / b).
         const double va = c.sy * (c.row0 + 0.5 - c.y_edge), vb = c.sy * (c.row1 + 0.5 - c.y_edge);
         const double t_lo = std::min(va, vb) - tail, t_hi = std::max(va, vb) + tail;
-        const double theta0 = std::asin(std::clamp(1.0 - t_hi / b, 0.0, 1.0));
-        const double theta1 = std::asin(std::clamp(1.0 - t_lo / b, 0.0, 1.0));
-        if (!(theta1 > theta0)) continue;
+        theta_lo[k] = std::asin(std::clamp(1.0 - t_hi / b, 0.0, 1.0));
+        theta_hi[k] = std::asin(std::clamp(1.0 - t_lo / b, 0.0, 1.0));
+        active[k] = theta_hi[k] > theta_lo[k];
+    }
+    // The nodes over [theta0, theta1] of a corner.
+    auto add_nodes = [&](corner_notch& c, double theta0, double theta1) {
+        const double a = c.a, b = c.b;
+        c.first = s.node_t.size();
         const double wanted = std::ceil((theta1 - theta0) * std::max(a, b) / (panel_sigmas * sigma));
         const int panels = wanted < 1.0 ? 1 : wanted > most_panels ? most_panels : static_cast<int>(wanted);
         const double step = (theta1 - theta0) / panels;
@@ -330,7 +340,25 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
         c.count = s.node_t.size() - c.first;
         c.dense = c.count * static_cast<std::size_t>(c.col1 - c.col0 + 1) <= most_dense;
         most_nodes = std::max(most_nodes, c.count);
-        ++corner_count;
+    };
+    // A top corner and the bottom one below it with the same radii and columns have the same
+    // nodes and bands in their own frames (over both parts of the curve seen), made once.
+    for (const int k : {top_left, top_right}) {
+        const int under = k + 2;
+        corner_notch &c = found[k], &d = found[under];
+        if (active[k] && active[under] && c.a == d.a && c.b == d.b && c.col0 == d.col0 && c.col1 == d.col1) {
+            add_nodes(c, std::min(theta_lo[k], theta_lo[under]), std::max(theta_hi[k], theta_hi[under]));
+            d.first = c.first;
+            d.count = c.count;
+            d.dense = c.dense;
+            d.shares = true;
+            continue;
+        }
+        if (active[k]) add_nodes(c, theta_lo[k], theta_hi[k]);
+        if (active[under]) add_nodes(d, theta_lo[under], theta_hi[under]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        if (active[k]) corners[corner_count++] = found[k];
     }
     const std::size_t nodes = s.node_t.size();
     s.band_col0.resize(nodes);
@@ -339,6 +367,7 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
     std::size_t band_size = 0;
     for (int k = 0; k < corner_count; ++k) {
         const corner_notch& c = corners[k];
+        if (c.shares) continue;
         for (std::size_t j = c.first; j < c.first + c.count; ++j) {
             const double centre = c.x_edge + c.sx * s.node_e[j];
             s.band_col0[j] = centre_index(centre - tail, true, c.col0, c.col1 + 1);
@@ -354,6 +383,7 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
     s.band.resize(band_size);
     for (int k = 0; k < corner_count; ++k) {
         const corner_notch& c = corners[k];
+        if (c.shares) continue;
         for (std::size_t j = c.first; j < c.first + c.count; ++j) {
             double* out = s.band.data() + s.band_at[j];
             if (c.dense) {
