@@ -156,6 +156,15 @@ std::uint8_t coverage_byte(double c) noexcept {
     return static_cast<std::uint8_t>(c * 255.0 + 0.5);
 }
 
+// coverage_byte of each of c[0, n), with no branches (a NaN, which the sums never make, to 0).
+void coverage_bytes(const double* c, std::uint8_t* out, std::int32_t n) noexcept {
+    for (std::int32_t i = 0; i < n; ++i) {
+        double v = c[i] > 0.0 ? c[i] : 0.0;
+        v = v < 1.0 ? v : 1.0;
+        out[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(v * 255.0 + 0.5));
+    }
+}
+
 // One rounded corner in its own frame: u runs into the box from its vertical edge x_edge, t into
 // it from its horizontal edge y_edge; the notch is 0 <= t <= b, 0 <= u <= a (1 - sqrt(1 - (1 -
 // t / b)^2)). Node j (theta increasing) is at depth t_j = b (1 - sin theta_j) and reaches e_j =
@@ -548,8 +557,8 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
                 out[i] -= notch[i] + ones - all * q0[i];
             }
         }
-        for (std::int32_t i = 0; i < a_end; ++i) bytes[i] = coverage_byte(cover[i]);
-        for (std::int32_t i = b_start; i < w; ++i) bytes[i] = coverage_byte(cover[i]);
+        coverage_bytes(cover, bytes, a_end);
+        coverage_bytes(cover + b_start, bytes + b_start, w - b_start);
         for (std::int32_t i = m_start; i < w; ++i) bytes[i] = bytes[w - 1 - i];
         // The columns either side of the middle whose bytes are the middle's join it.
         const std::uint8_t middle_byte = coverage_byte(fy);
