@@ -186,7 +186,7 @@ struct shadow_scratch {
     blend_scratch blend;
     paint_scratch paints;
     std::vector<double> column_q0, column_q1, column_f, row_q0, row_q1, row_f, coverage, notch, steps;
-    std::vector<double> node_t, node_e, node_w, band, weights;
+    std::vector<double> node_t, node_e, node_w, band, weights, node_g, node_r;
     std::vector<std::int32_t> band_col0, band_col1;
     std::vector<std::size_t> band_at;
     std::vector<std::uint8_t> bytes;
@@ -194,7 +194,8 @@ struct shadow_scratch {
     void trim() {
         constexpr std::size_t kept = std::size_t{8} << 20;
         const std::size_t doubles = column_q0.capacity() * 3 + row_q0.capacity() * 3 + coverage.capacity() * 3 +
-                                    node_t.capacity() * 3 + band.capacity() + weights.capacity();
+                                    node_t.capacity() * 3 + band.capacity() + weights.capacity() +
+                                    node_g.capacity() * 2;
         const std::size_t held = doubles * sizeof(double) + blend.alphas.capacity() + bytes.capacity() +
                                  paints.colours.capacity() * sizeof(premultiplied_colour) +
                                  blend.prepared.capacity() * sizeof(prepared_run) +
@@ -417,6 +418,21 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
         }
     }
     s.weights.resize(most_nodes);
+    // A dense notch's rows follow one another: each node's Gaussian at the next row is its value
+    // at this one times a ratio, itself a constant factor from row to row (exp(-h^2) for a row
+    // step h = 1 / sigma), the node's value made from the tables only on the first row it reaches.
+    // (With sigma below 1/2 the ratios would span too wide a range: every row reads the tables.)
+    const bool stepped = sigma >= 0.5;
+    std::size_t stepped_nodes = 0;
+    for (int k = 0; k < corner_count; ++k) {
+        if (stepped && corners[k].dense) stepped_nodes = std::max(stepped_nodes, corners[k].count);
+    }
+    s.node_g.resize(stepped_nodes * 4);
+    s.node_r.resize(stepped_nodes * 4);
+    const double row_ratio = stepped ? std::exp(-inv_sigma * inv_sigma) : 0.0;
+    // Per corner: the nodes [j0, j1) whose values are held, for the row `row` (none yet: -1 rows).
+    std::size_t held_j0[4] = {}, held_j1[4] = {};
+    std::int32_t held_row[4] = {-1, -1, -1, -1};
     s.coverage.resize(static_cast<std::size_t>(w));
     s.notch.resize(static_cast<std::size_t>(w) + 1);
     s.steps.resize(static_cast<std::size_t>(w) + 1);
@@ -505,8 +521,29 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
             if (c.dense) {
                 // Four nodes at a time: out[col] -= sum of weight times band.
                 double* const wt = s.weights.data();
-                for (std::size_t j = j0; j < j1; ++j) {
-                    wt[j - j0] = s.node_w[c.first + j] * gaussian(nt, (t0[j] - v) * inv_sigma);
+                if (stepped) {
+                    double* const g = s.node_g.data() + static_cast<std::size_t>(k) * stepped_nodes;
+                    double* const r = s.node_r.data() + static_cast<std::size_t>(k) * stepped_nodes;
+                    const bool next = held_row[k] >= 0 && y == held_row[k] + 1;
+                    const double h = c.sy * inv_sigma;
+                    for (std::size_t j = j0; j < j1; ++j) {
+                        if (next && j >= held_j0[k] && j < held_j1[k]) {
+                            g[j] *= r[j];
+                            r[j] *= row_ratio;
+                        } else {
+                            const double d = (t0[j] - v) * inv_sigma;
+                            g[j] = gaussian(nt, d);
+                            r[j] = std::exp(d * h - 0.5 * h * h);
+                        }
+                        wt[j - j0] = s.node_w[c.first + j] * g[j];
+                    }
+                    held_j0[k] = j0;
+                    held_j1[k] = j1;
+                    held_row[k] = y;
+                } else {
+                    for (std::size_t j = j0; j < j1; ++j) {
+                        wt[j - j0] = s.node_w[c.first + j] * gaussian(nt, (t0[j] - v) * inv_sigma);
+                    }
                 }
                 const double* const band0 = s.band.data() + s.band_at[c.first];
                 const auto stride = static_cast<std::size_t>(n);
