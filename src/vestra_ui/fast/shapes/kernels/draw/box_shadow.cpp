@@ -4,7 +4,10 @@
 // rows the integral is a quadrature in theta (y = ry sin theta, which leaves no square-root
 // singularity at the box's edge), the distribution function giving the integral across each row
 // in closed form. Only the quadrature nodes within a few sigmas of a pixel's row, and only the
-// pixels within a few sigmas of a notch, take part.
+// pixels within a few sigmas of a notch, take part. A small notch keeps each node's distribution
+// function over all its columns, so that a row's notch is dense multiply-adds; a top and a bottom
+// corner alike in radii and columns share their nodes; a box that mirrors across its middle column
+// or row (window and radii) has only its left or top part computed, the rest its mirror.
 #include "box_shadow.hpp"
 
 #include <algorithm>
@@ -399,16 +402,17 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
             if (c.dense) {
                 // 1 short of the band, 0 past it, less q0 (the share beyond the corner's edge).
                 const double* const q0 = (c.sx > 0.0 ? s.column_q0.data() : s.column_q1.data()) + (c.col0 - x0);
-                const std::int32_t b0 = s.band_col0[j], b1 = s.band_col1[j];
-                for (std::int32_t col = c.col0; col <= c.col1; ++col) {
-                    const bool short_of = c.sx > 0.0 ? col < b0 : col > b1;
-                    double p = short_of ? 1.0 : 0.0;
-                    if (col >= b0 && col <= b1) {
-                        const double u = c.sx * (col + 0.5 - c.x_edge);
-                        p = normal_cdf(nt, (s.node_e[j] - u) * inv_sigma);
-                    }
-                    *out++ = p - q0[col - c.col0];
+                const std::int32_t n = c.col1 - c.col0 + 1;
+                const std::int32_t before = s.band_col0[j] - c.col0;
+                const std::int32_t after = std::max(s.band_col1[j] + 1 - c.col0, before);
+                const double e = s.node_e[j];
+                for (std::int32_t i = 0; i < before; ++i) out[i] = c.sx > 0.0 ? 1.0 : 0.0;
+                for (std::int32_t i = before; i < after; ++i) {
+                    const double u = c.sx * (c.col0 + i + 0.5 - c.x_edge);
+                    out[i] = normal_cdf(nt, (e - u) * inv_sigma);
                 }
+                for (std::int32_t i = after; i < n; ++i) out[i] = c.sx > 0.0 ? 0.0 : 1.0;
+                for (std::int32_t i = 0; i < n; ++i) out[i] -= q0[i];
                 continue;
             }
             for (std::int32_t col = s.band_col0[j]; col <= s.band_col1[j]; ++col) {
