@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/blend_div255.hpp"
 #include "base/word_fill.hpp"
 #include "blend_sink.hpp"
 #include "paint_sink.hpp"
@@ -159,12 +160,14 @@ std::uint8_t coverage_byte(double c) noexcept {
     return static_cast<std::uint8_t>(c * 255.0 + 0.5);
 }
 
-// coverage_byte of each of c[0, n), with no branches (a NaN, which the sums never make, to 0).
-void coverage_bytes(const double* c, std::uint8_t* out, std::int32_t n) noexcept {
+// coverage_byte of each of c[0, n) met at `alpha` (alpha times it, div 255 rounded), with no
+// branches (a NaN, which the sums never make, to 0).
+void coverage_bytes(const double* c, std::uint8_t* out, std::int32_t n, std::uint32_t alpha) noexcept {
     for (std::int32_t i = 0; i < n; ++i) {
         double v = c[i] > 0.0 ? c[i] : 0.0;
         v = v < 1.0 ? v : 1.0;
-        out[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(v * 255.0 + 0.5));
+        const auto byte = static_cast<std::uint32_t>(static_cast<std::int32_t>(v * 255.0 + 0.5));
+        out[i] = static_cast<std::uint8_t>(blend::div255_round(alpha * byte));
     }
 }
 
@@ -445,9 +448,16 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
     std::optional<blend_sink> colour;
     std::optional<paint_sink> painted;
     coverage_sink* sink_ = nullptr;
+    std::uint32_t met = 255;  // the alpha the coverage bytes are met at
     if (gradient != nullptr) {
         sink_ = &painted.emplace(t, *gradient, nullptr, mode, paths::chosen(), x0, w, s.paints);
     } else {
+        // Source-over's blended alphas, alpha times the coverage div 255, made here with the bytes
+        // (so that the columns alike at that alpha join the middle): the sink is handed alpha 255.
+        if (!premultiplied) {
+            met = alpha;
+            alpha = 255;
+        }
         sink_ = &colour.emplace(t, alpha, paths::chosen(), w, s.blend, premultiplied);
         const auto window_bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) *
                                   static_cast<std::size_t>(t.bytes_per_pixel);
@@ -598,11 +608,11 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
                 out[i] -= notch[i] + ones - all * q0[i];
             }
         }
-        coverage_bytes(cover, bytes, a_end);
-        coverage_bytes(cover + b_start, bytes + b_start, w - b_start);
+        coverage_bytes(cover, bytes, a_end, met);
+        coverage_bytes(cover + b_start, bytes + b_start, w - b_start, met);
         for (std::int32_t i = m_start; i < w; ++i) bytes[i] = bytes[w - 1 - i];
         // The columns either side of the middle whose bytes are the middle's join it.
-        const std::uint8_t middle_byte = coverage_byte(fy);
+        const auto middle_byte = static_cast<std::uint8_t>(blend::div255_round(met * coverage_byte(fy)));
         if (middle) {
             while (lo > 0 && bytes[lo - 1] == middle_byte) --lo;
             while (hi < w && bytes[hi] == middle_byte) ++hi;
