@@ -160,14 +160,25 @@ std::uint8_t coverage_byte(double c) noexcept {
     return static_cast<std::uint8_t>(c * 255.0 + 0.5);
 }
 
-// coverage_byte of each of c[0, n) met at `alpha` (alpha times it, div 255 rounded), with no
-// branches (a NaN, which the sums never make, to 0).
+// coverage_byte of each of c[0, n) met at `alpha` (alpha times it, div 255 rounded, as
+// blend::div255_round makes it), in loops with no branches that vectorise: the doubles clamped
+// (a NaN, which the sums never make, to 0) and rounded, then the meeting in 16 bits, where alpha
+// times a byte plus 128 and the sum's own high byte stay below 65536.
 void coverage_bytes(const double* c, std::uint8_t* out, std::int32_t n, std::uint32_t alpha) noexcept {
-    for (std::int32_t i = 0; i < n; ++i) {
-        double v = c[i] > 0.0 ? c[i] : 0.0;
-        v = v < 1.0 ? v : 1.0;
-        const auto byte = static_cast<std::uint32_t>(static_cast<std::int32_t>(v * 255.0 + 0.5));
-        out[i] = static_cast<std::uint8_t>(blend::div255_round(alpha * byte));
+    const auto a = static_cast<std::uint16_t>(alpha);
+    constexpr std::int32_t chunk = 64;
+    for (std::int32_t at = 0; at < n; at += chunk) {
+        const std::int32_t m = std::min(chunk, n - at);
+        std::uint16_t bytes[chunk];
+        for (std::int32_t i = 0; i < m; ++i) {
+            double v = c[at + i] > 0.0 ? c[at + i] : 0.0;
+            v = v < 1.0 ? v : 1.0;
+            bytes[i] = static_cast<std::uint16_t>(static_cast<std::int32_t>(v * 255.0 + 0.5));
+        }
+        for (std::int32_t i = 0; i < m; ++i) {
+            const auto t = static_cast<std::uint16_t>(a * bytes[i] + 128);
+            out[at + i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(t + (t >> 8)) >> 8);
+        }
     }
 }
 
