@@ -46,8 +46,14 @@ CASES = [
     ((60, 40), (-10, -5, 40, 30), 4, 0, [9] * 4),                           # off the surface's edge
     ((40, 30), (5, 5, 30, 20), 40, 0, [10] * 4),                            # blur past the surface
     ((48, 48), (4, 4, 40, 40), 0.2, 0, [20] * 4),                           # a disc, barely blurred
+    ((70, 70), (5, 5, 60, 60), 0.1, 0, [30] * 4),                           # many nodes, each a short band
+    ((80, 60), (12.3, 12.6, 56, 36), 8, 0, [15, (15, 7), 16, 3]),          # quadrature panels at their widest
     ((60, 40), (10, 10, 40, 20), 2, 0, [(40, 2), (40, 2), 0, 0]),           # radii fitted to the side
     ((40, 30), (15.5, 12.5, 1, 1), 3, 0, [0] * 4),                          # a pixel's worth
+    # Boxes that mirror across their middle column and row, or one of them (the rest mirrored).
+    ((41, 31), (5, 5, 31, 21), 3, 0, [12] * 4),                             # odd, notches past the middle
+    ((60, 41), (10, 10, 40, 21), 4, 0, [(8, 3), (8, 3), 5, 5]),             # across the column alone
+    ((60, 40), (10.5, 10, 39, 20), 3, 1, [6, 0, 6, 0]),                     # across the row alone
 ]
 
 
@@ -78,8 +84,9 @@ def test_border_radius_is_the_default_of_every_corner_as_in_draw_rect():
     assert_within_one(got, reference_bytes((60, 40), rect, 3, 1, [(9, 5), 0, (9, 5), (9, 5)]))
 
 
-def test_a_clipped_shadow_is_the_integral_inside_the_clip_and_nothing_outside():
-    clip = pygame.Rect(12, 6, 30, 20)
+@pytest.mark.parametrize("clip", [(12, 6, 30, 20), (14, 8, 32, 24)], ids=["one-sided", "centred"])
+def test_a_clipped_shadow_is_the_integral_inside_the_clip_and_nothing_outside(clip):
+    clip = pygame.Rect(clip)
     got, changed = coverage_bytes((60, 40), (10, 10, 40, 20), 8, 0, 6, clip=clip)
     want = reference_bytes((60, 40), (10, 10, 40, 20), 8, 0, [6] * 4)
     inside = np.zeros(got.shape, bool)
