@@ -322,6 +322,158 @@ VESTRA_AVX2 void varying_avx2(const pixel_target& t, std::uint8_t* p, std::int32
 
 #undef VESTRA_AVX2
 
+// --- AVX-512: 16 pixels per block --------------------------------------------------------------
+//
+// The same 16-bit lanes, with the rounding division as one multiply-high: for x <= 65153,
+// ((x + 128) * 257) >> 16 == ((x + 128) + ((x + 128) >> 8)) >> 8, the div255_round of x (the
+// kernel check tests every value). An unused byte's lanes take 0 for both the paint term and the
+// destination's weight, which makes that byte 0 with no mask.
+
+#define VESTRA_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+// The 16-bit lanes of the four bytes of a pixel, repeated for the two pixels a 128-bit lane holds.
+[[gnu::always_inline]] VESTRA_AVX512 inline __m512i pixel_lanes16(const std::uint16_t (&v)[4]) {
+    std::uint64_t lanes = 0;
+    std::memcpy(&lanes, v, 8);
+    return _mm512_set1_epi64(static_cast<long long>(lanes));
+}
+
+// Per 16-bit lane of a pixel: 0xFFFF where the byte is blended, 0 at an unused byte.
+[[gnu::always_inline]] VESTRA_AVX512 inline __mmask32 blended_lanes(const pixel_target& t) {
+    std::uint32_t m = 0xFFFFFFFFu;
+    if (t.unused_byte >= 0) {
+        for (int pixel = 0; pixel < 8; ++pixel) m &= ~(1u << (4 * pixel + t.unused_byte));
+    }
+    return m;
+}
+
+// Where every pixel of d is uniform for alpha a32 (per 32-bit lane): its alpha byte is 255, or
+// its a is 0 or 255.
+[[gnu::always_inline]] VESTRA_AVX512 inline bool uniform_block16(__m512i d, __m512i a32, int alpha_byte) {
+    if (alpha_byte < 0) return true;
+    const __m512i full = _mm512_set1_epi32(static_cast<int>(0xFFu << (8 * alpha_byte)));
+    __mmask16 bad = _mm512_cmpneq_epi32_mask(_mm512_and_si512(d, full), full);
+    bad = _mm512_mask_cmpneq_epi32_mask(bad, a32, _mm512_setzero_si512());
+    return _mm512_mask_cmpneq_epi32_mask(bad, a32, _mm512_set1_epi32(255)) == 0;
+}
+
+// The division form of source-over (over8) for 16 pixels, a half at a time.
+[[gnu::always_inline]] VESTRA_AVX512 inline __m512i over16(const pixel_target& t, __m512i d, __m512i a32) {
+    const __m256i lo = over8(t, _mm512_castsi512_si256(d), _mm512_castsi512_si256(a32));
+    const __m256i hi = over8(t, _mm512_extracti64x4_epi64(d, 1), _mm512_extracti64x4_epi64(a32, 1));
+    return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+}
+
+// A constant run's blend, made once: s*a + 128 and 255 - a per lane (0 and 0 at an unused byte).
+struct constant16_terms {
+    __m512i source, weight, a32;
+};
+
+[[gnu::always_inline]] VESTRA_AVX512 inline constant16_terms constant16_terms_of(const pixel_target& t,
+                                                                              std::uint32_t a) {
+    std::uint16_t source[4], weight[4];
+    for (int b = 0; b < 4; ++b) {
+        const bool unused = b == t.unused_byte;
+        source[b] = static_cast<std::uint16_t>(unused ? 0 : t.colour[b] * a + 128);
+        weight[b] = static_cast<std::uint16_t>(unused ? 0 : 255 - a);
+    }
+    return {pixel_lanes16(source), pixel_lanes16(weight), _mm512_set1_epi32(static_cast<int>(a))};
+}
+
+// The 16 pixels d at the run's alpha: per lane (d*(255 - a) + s*a + 128)*257 >> 16, or the
+// division where a pixel needs it.
+[[gnu::always_inline]] VESTRA_AVX512 inline __m512i constant16(const pixel_target& t, __m512i d,
+                                                              const constant16_terms& c) {
+    if (!uniform_block16(d, c.a32, t.alpha_byte)) return over16(t, d, c.a32);
+    const __m512i zero = _mm512_setzero_si512(), m257 = _mm512_set1_epi16(257);
+    const __m512i lo = _mm512_mulhi_epu16(
+        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(d, zero), c.weight), c.source), m257);
+    const __m512i hi = _mm512_mulhi_epu16(
+        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(d, zero), c.weight), c.source), m257);
+    return _mm512_packus_epi16(lo, hi);
+}
+
+// As constant_avx2 (every load and store within the run, the last block overlapping the one
+// before it and blended before any store), 16 pixels a block; shorter runs as constant_avx2.
+VESTRA_AVX512 void constant_avx512(const pixel_target& t, std::uint8_t* p, std::int32_t n, std::uint32_t a) {
+    if (n < 16) return constant_avx2(t, p, n, a);
+    const constant16_terms c = constant16_terms_of(t, a);
+    std::uint8_t* const last = p + 4 * (n - 16);
+    const __m512i last_out = constant16(t, _mm512_loadu_si512(last), c);
+    for (std::int32_t i = 0; n - i > 16; i += 16) {
+        std::uint8_t* const at = p + 4 * i;
+        _mm512_storeu_si512(at, constant16(t, _mm512_loadu_si512(at), c));
+    }
+    _mm512_storeu_si512(last, last_out);
+}
+
+// A varying run's blend, made once: the paint bytes per lane (0 at an unused byte), the lanes
+// blended, and the byte permutes that put a block's 16 alphas into the 16-bit lanes of their
+// pixels for its low and high unpacked halves.
+struct varying16_terms {
+    __m512i source, to_lo, to_hi;
+    __mmask32 blended;
+    std::uint32_t kept;
+};
+
+[[gnu::always_inline]] VESTRA_AVX512 inline varying16_terms varying16_terms_of(const pixel_target& t) {
+    std::uint16_t source[4];
+    for (int b = 0; b < 4; ++b) source[b] = static_cast<std::uint16_t>(b == t.unused_byte ? 0 : t.colour[b]);
+    // Word w of a half: 128-bit lane w / 8, pixel (w % 8) / 4 of the lane's low pair (or high).
+    alignas(64) std::uint8_t lo[64], hi[64];
+    for (int w = 0; w < 32; ++w) {
+        const int pixel = 4 * (w / 8) + (w % 8) / 4;
+        lo[2 * w] = static_cast<std::uint8_t>(pixel);
+        hi[2 * w] = static_cast<std::uint8_t>(pixel + 2);
+        lo[2 * w + 1] = hi[2 * w + 1] = 0;
+    }
+    return {pixel_lanes16(source), _mm512_load_si512(lo), _mm512_load_si512(hi), blended_lanes(t), kept_bits(t)};
+}
+
+// Half of a varying block: per lane (s*a + d*(255 - a) + 128)*257 >> 16, 0 at an unused byte.
+[[gnu::always_inline]] VESTRA_AVX512 inline __m512i varying_half16(__m512i d16, __m512i a16,
+                                                                  const varying16_terms& v) {
+    const __m512i weight = _mm512_maskz_sub_epi16(v.blended, _mm512_set1_epi16(255), a16);
+    const __m512i sum = _mm512_add_epi16(_mm512_add_epi16(_mm512_mullo_epi16(v.source, a16), _mm512_set1_epi16(128)),
+                                         _mm512_mullo_epi16(d16, weight));
+    return _mm512_mulhi_epu16(sum, _mm512_set1_epi16(257));
+}
+
+// The 16 pixels d at alphas[0 .. 16) (not all 0); a pixel at alpha 0 keeps d.
+[[gnu::always_inline]] VESTRA_AVX512 inline __m512i varying16(const pixel_target& t, __m512i d, __m128i alphas,
+                                                             const varying16_terms& v) {
+    const __mmask16 written = _mm_test_epi8_mask(alphas, alphas);
+    if (t.alpha_byte >= 0) {
+        const __m512i a32 = _mm512_cvtepu8_epi32(alphas);
+        if (!uniform_block16(d, a32, t.alpha_byte)) return over16(t, d, a32);
+    }
+    const __m512i zero = _mm512_setzero_si512(), wide = _mm512_castsi128_si512(alphas);
+    const __mmask64 even = 0x5555555555555555ull;
+    const __m512i lo = varying_half16(_mm512_unpacklo_epi8(d, zero), _mm512_maskz_permutexvar_epi8(even, v.to_lo, wide), v);
+    const __m512i hi = varying_half16(_mm512_unpackhi_epi8(d, zero), _mm512_maskz_permutexvar_epi8(even, v.to_hi, wide), v);
+    return _mm512_mask_blend_epi32(written, d, _mm512_packus_epi16(lo, hi));
+}
+
+// As varying_avx2, 16 pixels a block; shorter runs as varying_avx2.
+VESTRA_AVX512 void varying_avx512(const pixel_target& t, std::uint8_t* p, std::int32_t n,
+                                  const std::uint8_t* alpha) {
+    if (n < 16) return varying_avx2(t, p, n, alpha);
+    const varying16_terms v = varying16_terms_of(t);
+    std::uint8_t* const last = p + 4 * (n - 16);
+    const __m128i last_alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + (n - 16)));
+    const bool last_written = !_mm_testz_si128(last_alphas, last_alphas);
+    const __m512i last_out = last_written ? varying16(t, _mm512_loadu_si512(last), last_alphas, v) : __m512i{};
+    for (std::int32_t i = 0; n - i > 16; i += 16) {
+        const __m128i alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
+        if (_mm_testz_si128(alphas, alphas)) continue;
+        std::uint8_t* const at = p + 4 * i;
+        _mm512_storeu_si512(at, varying16(t, _mm512_loadu_si512(at), alphas, v));
+    }
+    if (last_written) _mm512_storeu_si512(last, last_out);
+}
+
+#undef VESTRA_AVX512
+
 #endif  // VESTRA_BLEND_X86
 
 }  // namespace
@@ -337,6 +489,7 @@ void blend_constant(const pixel_target& t, std::uint8_t* row, std::int32_t x0, s
     // Full alpha writes the paint word itself (255 at the alpha byte, 0 at an unused one).
     const bool store = a == 255;
 #ifdef VESTRA_BLEND_X86
+    if (set == paths::vector_set::avx512) return store ? store_words_avx2(first, n, paint_word(t)) : constant_avx512(t, first, n, a);
     if (paths::has_avx2(set)) return store ? store_words_avx2(first, n, paint_word(t)) : constant_avx2(t, first, n, a);
     if (set == paths::vector_set::sse2) return store ? store_words(first, n, paint_word(t)) : constant_sse2(t, first, n, a);
 #endif
@@ -386,6 +539,7 @@ void blend_varying(const pixel_target& t, std::uint8_t* row, std::int32_t x0, st
     if (n <= 0) return;
     std::uint8_t* const first = row + static_cast<std::ptrdiff_t>(x0) * t.bytes_per_pixel;
 #ifdef VESTRA_BLEND_X86
+    if (t.bytes_per_pixel == 4 && set == paths::vector_set::avx512) return varying_avx512(t, first, n, alpha);
     if (t.bytes_per_pixel == 4 && paths::has_avx2(set)) return varying_avx2(t, first, n, alpha);
     if (t.bytes_per_pixel == 4 && set == paths::vector_set::sse2) return varying_sse2(t, first, n, alpha);
 #endif

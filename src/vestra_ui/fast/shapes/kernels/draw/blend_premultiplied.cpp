@@ -125,6 +125,43 @@ __attribute__((target("avx2"))) void constant_avx2(const draw::pixel_target& t, 
     run_sse2(t, p + 4 * i, n - i, nullptr, c, alpha);
 }
 
+// A constant run in AVX-512 blocks of 16 pixels. Per 16-bit lane S c + 128 and 255 - k, made
+// once (0 and 0 at an unused byte, which makes it 0); the sum S c + 128 + d (255 - k), taken with
+// saturation, floored by 255 as a multiply-high: for y + 1 <= 65535, ((y + 1) * 257) >> 16 is
+// y div 255, and a saturated sum gives 256, which the pack clamps to 255 as it would the true
+// quotient. Every load and store stays within the run: the last block overlaps the one before
+// it and is blended before any store; runs shorter than a block go as constant_avx2.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void constant_avx512(
+    const draw::pixel_target& t, std::uint8_t* p, std::int32_t n, std::uint32_t c, std::uint32_t alpha) noexcept {
+    if (n < 16) return constant_avx2(t, p, n, c, alpha);
+    const premultiplied_paint paint = paint_of(t, alpha);
+    const std::uint32_t k = div255_round(alpha * c);
+    std::uint16_t source[4], keep[4];
+    for (int b = 0; b < 4; ++b) {
+        const bool unused = b == t.unused_byte;
+        source[b] = static_cast<std::uint16_t>(unused ? 0 : ((paint.word >> (8 * b)) & 0xFFu) * c + 128);
+        keep[b] = static_cast<std::uint16_t>(unused ? 0 : 255 - k);
+    }
+    std::uint64_t source_lanes = 0, keep_lanes = 0;
+    std::memcpy(&source_lanes, source, 8);
+    std::memcpy(&keep_lanes, keep, 8);
+    const __m512i source16 = _mm512_set1_epi64(static_cast<long long>(source_lanes));
+    const __m512i keep16 = _mm512_set1_epi64(static_cast<long long>(keep_lanes));
+    const __m512i m257 = _mm512_set1_epi16(257), zero = _mm512_setzero_si512();
+    auto block = [&](__m512i d) __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) {
+        const __m512i lo = _mm512_adds_epu16(source16, _mm512_mullo_epi16(_mm512_unpacklo_epi8(d, zero), keep16));
+        const __m512i hi = _mm512_adds_epu16(source16, _mm512_mullo_epi16(_mm512_unpackhi_epi8(d, zero), keep16));
+        return _mm512_packus_epi16(_mm512_mulhi_epu16(lo, m257), _mm512_mulhi_epu16(hi, m257));
+    };
+    std::uint8_t* const last = p + 4 * (n - 16);
+    const __m512i last_out = block(_mm512_loadu_si512(last));
+    for (std::int32_t i = 0; n - i > 16; i += 16) {
+        std::uint8_t* const at = p + 4 * i;
+        _mm512_storeu_si512(at, block(_mm512_loadu_si512(at)));
+    }
+    _mm512_storeu_si512(last, last_out);
+}
+
 #endif
 
 }  // namespace
@@ -135,7 +172,9 @@ void blend_premultiplied_run(const draw::pixel_target& t, std::uint8_t* row, std
     std::uint8_t* const p = row + static_cast<std::ptrdiff_t>(x0) * t.bytes_per_pixel;
 #if VESTRA_PREMULTIPLIED_X86
     if (set != paths::vector_set::scalar && t.bytes_per_pixel == 4) {
-        if (coverage == nullptr && constant != 0 && set != paths::vector_set::sse2) {
+        if (coverage == nullptr && constant != 0 && set == paths::vector_set::avx512) {
+            constant_avx512(t, p, n, constant, alpha);
+        } else if (coverage == nullptr && constant != 0 && set != paths::vector_set::sse2) {
             constant_avx2(t, p, n, constant, alpha);
         } else {
             run_sse2(t, p, n, coverage, constant, alpha);
