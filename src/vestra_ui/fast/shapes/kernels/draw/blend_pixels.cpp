@@ -7,6 +7,7 @@
 #include "blend_pixels.hpp"
 
 #include "base/word_fill.hpp"
+#include "run_blocks.hpp"
 
 #include <cstring>
 
@@ -393,18 +394,14 @@ struct constant16_terms {
     return _mm512_packus_epi16(lo, hi);
 }
 
-// As constant_avx2 (every load and store within the run, the last block overlapping the one
-// before it and blended before any store), 16 pixels a block; shorter runs as constant_avx2.
+// As constant_avx2, 16 pixels a block; shorter runs as constant_avx2.
 VESTRA_AVX512 void constant_avx512(const pixel_target& t, std::uint8_t* p, std::int32_t n, std::uint32_t a) {
     if (n < 16) return constant_avx2(t, p, n, a);
     const constant16_terms c = constant16_terms_of(t, a);
-    std::uint8_t* const last = p + 4 * (n - 16);
-    const __m512i last_out = constant16(t, _mm512_loadu_si512(last), c);
-    for (std::int32_t i = 0; n - i > 16; i += 16) {
-        std::uint8_t* const at = p + 4 * i;
-        _mm512_storeu_si512(at, constant16(t, _mm512_loadu_si512(at), c));
-    }
-    _mm512_storeu_si512(last, last_out);
+    run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
+        *out = constant16(t, _mm512_loadu_si512(p + 4 * i), c);
+        return true;
+    });
 }
 
 // A varying run's blend, made once: the paint bytes per lane (0 at an unused byte), the lanes
@@ -459,17 +456,12 @@ VESTRA_AVX512 void varying_avx512(const pixel_target& t, std::uint8_t* p, std::i
                                   const std::uint8_t* alpha) {
     if (n < 16) return varying_avx2(t, p, n, alpha);
     const varying16_terms v = varying16_terms_of(t);
-    std::uint8_t* const last = p + 4 * (n - 16);
-    const __m128i last_alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + (n - 16)));
-    const bool last_written = !_mm_testz_si128(last_alphas, last_alphas);
-    const __m512i last_out = last_written ? varying16(t, _mm512_loadu_si512(last), last_alphas, v) : __m512i{};
-    for (std::int32_t i = 0; n - i > 16; i += 16) {
+    run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
         const __m128i alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
-        if (_mm_testz_si128(alphas, alphas)) continue;
-        std::uint8_t* const at = p + 4 * i;
-        _mm512_storeu_si512(at, varying16(t, _mm512_loadu_si512(at), alphas, v));
-    }
-    if (last_written) _mm512_storeu_si512(last, last_out);
+        if (_mm_testz_si128(alphas, alphas)) return false;
+        *out = varying16(t, _mm512_loadu_si512(p + 4 * i), alphas, v);
+        return true;
+    });
 }
 
 #undef VESTRA_AVX512

@@ -4,6 +4,7 @@
 
 #include "base/blend_div255.hpp"
 #include "blend_pixels.hpp"
+#include "run_blocks.hpp"
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
@@ -129,9 +130,11 @@ __attribute__((target("avx2"))) void constant_avx2(const draw::pixel_target& t, 
 // once (0 and 0 at an unused byte, which makes it 0); the sum S c + 128 + d (255 - k), taken with
 // saturation, floored by 255 as a multiply-high: for y + 1 <= 65535, ((y + 1) * 257) >> 16 is
 // y div 255, and a saturated sum gives 256, which the pack clamps to 255 as it would the true
-// quotient. Every load and store stays within the run: the last block overlaps the one before
-// it and is blended before any store; runs shorter than a block go as constant_avx2.
-__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void constant_avx512(
+// quotient. The blocks as run_blocks::blocks16 places them; runs shorter than a block go as
+// constant_avx2.
+#define VESTRA_PREMULTIPLIED_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+VESTRA_PREMULTIPLIED_AVX512 void constant_avx512(
     const draw::pixel_target& t, std::uint8_t* p, std::int32_t n, std::uint32_t c, std::uint32_t alpha) noexcept {
     if (n < 16) return constant_avx2(t, p, n, c, alpha);
     const premultiplied_paint paint = paint_of(t, alpha);
@@ -148,19 +151,16 @@ __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void constant_avx512(
     const __m512i source16 = _mm512_set1_epi64(static_cast<long long>(source_lanes));
     const __m512i keep16 = _mm512_set1_epi64(static_cast<long long>(keep_lanes));
     const __m512i m257 = _mm512_set1_epi16(257), zero = _mm512_setzero_si512();
-    auto block = [&](__m512i d) __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) {
+    run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_PREMULTIPLIED_AVX512 {
+        const __m512i d = _mm512_loadu_si512(p + 4 * i);
         const __m512i lo = _mm512_adds_epu16(source16, _mm512_mullo_epi16(_mm512_unpacklo_epi8(d, zero), keep16));
         const __m512i hi = _mm512_adds_epu16(source16, _mm512_mullo_epi16(_mm512_unpackhi_epi8(d, zero), keep16));
-        return _mm512_packus_epi16(_mm512_mulhi_epu16(lo, m257), _mm512_mulhi_epu16(hi, m257));
-    };
-    std::uint8_t* const last = p + 4 * (n - 16);
-    const __m512i last_out = block(_mm512_loadu_si512(last));
-    for (std::int32_t i = 0; n - i > 16; i += 16) {
-        std::uint8_t* const at = p + 4 * i;
-        _mm512_storeu_si512(at, block(_mm512_loadu_si512(at)));
-    }
-    _mm512_storeu_si512(last, last_out);
+        *out = _mm512_packus_epi16(_mm512_mulhi_epu16(lo, m257), _mm512_mulhi_epu16(hi, m257));
+        return true;
+    });
 }
+
+#undef VESTRA_PREMULTIPLIED_AVX512
 
 #endif
 
