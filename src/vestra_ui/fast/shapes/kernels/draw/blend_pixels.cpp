@@ -365,9 +365,10 @@ VESTRA_AVX2 void varying_avx2(const pixel_target& t, std::uint8_t* p, std::int32
     return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
 }
 
-// A constant run's blend, made once: s*a + 128 and 255 - a per lane (0 and 0 at an unused byte).
+// A constant run's blend, made once: s*a + 128 and 255 - a per lane (0 and 0 at an unused byte),
+// and the multiplier of the division.
 struct constant16_terms {
-    __m512i source, weight, a32;
+    __m512i source, weight, a32, m257;
 };
 
 [[gnu::always_inline]] VESTRA_AVX512 inline constant16_terms constant16_terms_of(const pixel_target& t,
@@ -378,39 +379,47 @@ struct constant16_terms {
         source[b] = static_cast<std::uint16_t>(unused ? 0 : t.colour[b] * a + 128);
         weight[b] = static_cast<std::uint16_t>(unused ? 0 : 255 - a);
     }
-    return {pixel_lanes16(source), pixel_lanes16(weight), _mm512_set1_epi32(static_cast<int>(a))};
+    return {pixel_lanes16(source), pixel_lanes16(weight), _mm512_set1_epi32(static_cast<int>(a)),
+            _mm512_set1_epi16(257)};
 }
 
-// The 16 pixels d at the run's alpha: per lane (d*(255 - a) + s*a + 128)*257 >> 16, or the
-// division where a pixel needs it.
-[[gnu::always_inline]] VESTRA_AVX512 inline __m512i constant16(const pixel_target& t, __m512i d,
-                                                              const constant16_terms& c) {
-    if (!uniform_block16(d, c.a32, t.alpha_byte)) return over16(t, d, c.a32);
-    const __m512i zero = _mm512_setzero_si512(), m257 = _mm512_set1_epi16(257);
+// The uniform blend of the 16 pixels d at the run's alpha: per lane (d*(255 - a) + s*a + 128)*257 >> 16.
+[[gnu::always_inline]] VESTRA_AVX512 inline __m512i constant16(__m512i d, const constant16_terms& c) {
+    const __m512i zero = _mm512_setzero_si512();
     const __m512i lo = _mm512_mulhi_epu16(
-        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(d, zero), c.weight), c.source), m257);
+        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(d, zero), c.weight), c.source), c.m257);
     const __m512i hi = _mm512_mulhi_epu16(
-        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(d, zero), c.weight), c.source), m257);
+        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(d, zero), c.weight), c.source), c.m257);
     return _mm512_packus_epi16(lo, hi);
 }
 
-// As constant_avx2, 16 pixels a block; shorter runs as constant_avx2.
+// As constant_avx2, 16 pixels a block; shorter runs as constant_avx2. Onto a surface with
+// per-pixel alpha a block takes the division where a pixel needs it. (The target's fields are
+// read once, before the loop: the stores could alias them.)
 VESTRA_AVX512 void constant_avx512(const pixel_target& t, std::uint8_t* p, std::int32_t n, std::uint32_t a) {
     if (n < 16) return constant_avx2(t, p, n, a);
     const constant16_terms c = constant16_terms_of(t, a);
+    const int alpha_byte = t.alpha_byte;
+    if (alpha_byte < 0) {
+        return run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
+            *out = constant16(_mm512_loadu_si512(p + 4 * i), c);
+            return true;
+        });
+    }
+    const pixel_target target = t;
     run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
-        *out = constant16(t, _mm512_loadu_si512(p + 4 * i), c);
+        const __m512i d = _mm512_loadu_si512(p + 4 * i);
+        *out = uniform_block16(d, c.a32, alpha_byte) ? constant16(d, c) : over16(target, d, c.a32);
         return true;
     });
 }
 
 // A varying run's blend, made once: the paint bytes per lane (0 at an unused byte), the lanes
-// blended, and the byte permutes that put a block's 16 alphas into the 16-bit lanes of their
-// pixels for its low and high unpacked halves.
+// blended, the byte permutes that put a block's 16 alphas into the 16-bit lanes of their pixels
+// for its low and high unpacked halves, and the constants.
 struct varying16_terms {
-    __m512i source, to_lo, to_hi;
+    __m512i source, to_lo, to_hi, full, round, m257;
     __mmask32 blended;
-    std::uint32_t kept;
 };
 
 [[gnu::always_inline]] VESTRA_AVX512 inline varying16_terms varying16_terms_of(const pixel_target& t) {
@@ -424,26 +433,22 @@ struct varying16_terms {
         hi[2 * w] = static_cast<std::uint8_t>(pixel + 2);
         lo[2 * w + 1] = hi[2 * w + 1] = 0;
     }
-    return {pixel_lanes16(source), _mm512_load_si512(lo), _mm512_load_si512(hi), blended_lanes(t), kept_bits(t)};
+    return {pixel_lanes16(source),   _mm512_load_si512(lo),   _mm512_load_si512(hi), _mm512_set1_epi16(255),
+            _mm512_set1_epi16(128), _mm512_set1_epi16(257), blended_lanes(t)};
 }
 
 // Half of a varying block: per lane (s*a + d*(255 - a) + 128)*257 >> 16, 0 at an unused byte.
 [[gnu::always_inline]] VESTRA_AVX512 inline __m512i varying_half16(__m512i d16, __m512i a16,
                                                                   const varying16_terms& v) {
-    const __m512i weight = _mm512_maskz_sub_epi16(v.blended, _mm512_set1_epi16(255), a16);
-    const __m512i sum = _mm512_add_epi16(_mm512_add_epi16(_mm512_mullo_epi16(v.source, a16), _mm512_set1_epi16(128)),
+    const __m512i weight = _mm512_maskz_sub_epi16(v.blended, v.full, a16);
+    const __m512i sum = _mm512_add_epi16(_mm512_add_epi16(_mm512_mullo_epi16(v.source, a16), v.round),
                                          _mm512_mullo_epi16(d16, weight));
-    return _mm512_mulhi_epu16(sum, _mm512_set1_epi16(257));
+    return _mm512_mulhi_epu16(sum, v.m257);
 }
 
-// The 16 pixels d at alphas[0 .. 16) (not all 0); a pixel at alpha 0 keeps d.
-[[gnu::always_inline]] VESTRA_AVX512 inline __m512i varying16(const pixel_target& t, __m512i d, __m128i alphas,
-                                                             const varying16_terms& v) {
+// The uniform blend of the 16 pixels d at alphas[0 .. 16); a pixel at alpha 0 keeps d.
+[[gnu::always_inline]] VESTRA_AVX512 inline __m512i varying16(__m512i d, __m128i alphas, const varying16_terms& v) {
     const __mmask16 written = _mm_test_epi8_mask(alphas, alphas);
-    if (t.alpha_byte >= 0) {
-        const __m512i a32 = _mm512_cvtepu8_epi32(alphas);
-        if (!uniform_block16(d, a32, t.alpha_byte)) return over16(t, d, a32);
-    }
     const __m512i zero = _mm512_setzero_si512(), wide = _mm512_castsi128_si512(alphas);
     const __mmask64 even = 0x5555555555555555ull;
     const __m512i lo = varying_half16(_mm512_unpacklo_epi8(d, zero), _mm512_maskz_permutexvar_epi8(even, v.to_lo, wide), v);
@@ -451,15 +456,28 @@ struct varying16_terms {
     return _mm512_mask_blend_epi32(written, d, _mm512_packus_epi16(lo, hi));
 }
 
-// As varying_avx2, 16 pixels a block; shorter runs as varying_avx2.
+// As varying_avx2, 16 pixels a block; shorter runs as varying_avx2. A block whose alphas are all
+// 0 is not written; onto a surface with per-pixel alpha a block takes the division where a pixel
+// needs it.
 VESTRA_AVX512 void varying_avx512(const pixel_target& t, std::uint8_t* p, std::int32_t n,
                                   const std::uint8_t* alpha) {
     if (n < 16) return varying_avx2(t, p, n, alpha);
     const varying16_terms v = varying16_terms_of(t);
+    const int alpha_byte = t.alpha_byte;
+    if (alpha_byte < 0) {
+        return run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
+            const __m128i alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
+            if (_mm_testz_si128(alphas, alphas)) return false;
+            *out = varying16(_mm512_loadu_si512(p + 4 * i), alphas, v);
+            return true;
+        });
+    }
+    const pixel_target target = t;
     run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
         const __m128i alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
         if (_mm_testz_si128(alphas, alphas)) return false;
-        *out = varying16(t, _mm512_loadu_si512(p + 4 * i), alphas, v);
+        const __m512i d = _mm512_loadu_si512(p + 4 * i), a32 = _mm512_cvtepu8_epi32(alphas);
+        *out = uniform_block16(d, a32, alpha_byte) ? varying16(d, alphas, v) : over16(target, d, a32);
         return true;
     });
 }
