@@ -222,20 +222,37 @@ VESTRA_AVX2 void store_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t
     return _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi32(a32, _mm256_setzero_si256()));
 }
 
-// The 8 pixels d at alpha a blended, by the uniform form or, where a pixel needs it, the
-// division.
-[[gnu::always_inline]] VESTRA_AVX2 inline __m256i constant8(const pixel_target& t, __m256i d, std::uint32_t a,
-                                                            __m256i s16, __m256i kept) {
-    const __m256i a16 = _mm256_set1_epi16(static_cast<short>(a));
-    const __m256i a32 = _mm256_set1_epi32(static_cast<int>(a));
-    return uniform_block8(d, a32, t.alpha_byte) ? uniform8(d, s16, a16, a16, kept) : over8(t, d, a32);
+// A constant run's blend, made once: per 16-bit lane s*a + 128 and 255 - a (0 and 0 at an unused
+// byte, which makes it 0), and the multiplier of the division. For x <= 65153,
+// ((x + 128) * 257) >> 16 is the div255_round of x: one multiply-high in place of two shifts
+// and an add (the kernel check tests every value).
+struct constant8_terms {
+    __m256i source, weight, a32, m257;
+};
+
+[[gnu::always_inline]] VESTRA_AVX2 inline constant8_terms constant8_terms_of(const pixel_target& t, std::uint32_t a) {
+    std::uint16_t source[4], weight[4];
+    for (int b = 0; b < 4; ++b) {
+        const bool unused = b == t.unused_byte;
+        source[b] = static_cast<std::uint16_t>(unused ? 0 : t.colour[b] * a + 128);
+        weight[b] = static_cast<std::uint16_t>(unused ? 0 : 255 - a);
+    }
+    std::uint64_t source_lanes = 0, weight_lanes = 0;
+    std::memcpy(&source_lanes, source, 8);
+    std::memcpy(&weight_lanes, weight, 8);
+    return {_mm256_set1_epi64x(static_cast<long long>(source_lanes)),
+            _mm256_set1_epi64x(static_cast<long long>(weight_lanes)), _mm256_set1_epi32(static_cast<int>(a)),
+            _mm256_set1_epi16(257)};
 }
 
-// One block of 8 pixels at p, all at alpha a.
-[[gnu::always_inline]] VESTRA_AVX2 inline void constant_block8(const pixel_target& t, std::uint8_t* p,
-                                                               std::uint32_t a, __m256i s16, __m256i kept) {
-    auto* at = reinterpret_cast<__m256i*>(p);
-    _mm256_storeu_si256(at, constant8(t, _mm256_loadu_si256(at), a, s16, kept));
+// The uniform blend of the 8 pixels d at the run's alpha: per lane (d*(255 - a) + s*a + 128)*257 >> 16.
+[[gnu::always_inline]] VESTRA_AVX2 inline __m256i constant8(__m256i d, const constant8_terms& c) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_mulhi_epu16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), c.weight), c.source), c.m257);
+    const __m256i hi = _mm256_mulhi_epu16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), c.weight), c.source), c.m257);
+    return _mm256_packus_epi16(lo, hi);
 }
 
 // The uniform blend of 8 pixels d at alphas a32 (per 32-bit lane); a pixel at alpha 0 keeps d.
@@ -292,11 +309,20 @@ constexpr std::int32_t scalar_run = 3;
 VESTRA_AVX2 void constant_avx2(const pixel_target& t, std::uint8_t* p, std::int32_t n,
                                std::uint32_t a) {
     if (n <= scalar_run) return constant_scalar(t, p, n, a);
-    const __m256i s16 = paint16_avx2(t), kept = _mm256_set1_epi32(static_cast<int>(kept_bits(t)));
-    if (n < 8) return store_ends_of_run(p, n, constant8(t, ends_of_run(p, n), a, s16, kept));
+    const constant8_terms c = constant8_terms_of(t, a);
+    // The target's fields are read once: the stores could alias them.
+    const int alpha_byte = t.alpha_byte;
+    const pixel_target target = t;
+    auto blend = [&](__m256i d) VESTRA_AVX2 {
+        return alpha_byte < 0 || uniform_block8(d, c.a32, alpha_byte) ? constant8(d, c) : over8(target, d, c.a32);
+    };
+    if (n < 8) return store_ends_of_run(p, n, blend(ends_of_run(p, n)));
     auto* last = reinterpret_cast<__m256i*>(p + 4 * (n - 8));
-    const __m256i last_out = constant8(t, _mm256_loadu_si256(last), a, s16, kept);
-    for (std::int32_t i = 0; n - i > 8; i += 8) constant_block8(t, p + 4 * i, a, s16, kept);
+    const __m256i last_out = blend(_mm256_loadu_si256(last));
+    for (std::int32_t i = 0; n - i > 8; i += 8) {
+        auto* at = reinterpret_cast<__m256i*>(p + 4 * i);
+        _mm256_storeu_si256(at, blend(_mm256_loadu_si256(at)));
+    }
     _mm256_storeu_si256(last, last_out);
 }
 
