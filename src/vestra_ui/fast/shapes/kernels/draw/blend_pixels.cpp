@@ -1,7 +1,7 @@
-// Vector forms of blend_pixel. 32-bit pixels run 4 (SSE2) or 8 (AVX2) to a block in 16-bit lanes:
-// s*a + d*(255 - a) + 128 <= 65153 and the div-255 steps stay below 2^16, and the unsigned 16-bit
-// multiply keeps the low bits of a product that is below 2^16 anyway, so each lane is the scalar
-// integer. On a surface with per-pixel alpha a block takes that form only when every pixel in it
+// Vector forms of blend_pixel. 32-bit pixels run 4 (SSE2), 8 (AVX2) or 16 (AVX-512) to a block in
+// 16-bit lanes: s*a + d*(255 - a) + 128 <= 65153, the unsigned 16-bit multiply keeps the low bits
+// of a product that is below 2^16 anyway, and the rounding division by 255 of x is
+// ((x + 128) * 257) >> 16, one multiply-high, so each lane is the scalar integer. On a surface with per-pixel alpha a block takes that form only when every pixel in it
 // is uniform (dA = 255, a = 255 or a = 0); any other block, an SSE2 block's tail and 24-bit
 // pixels go through blend_pixel itself.
 #include "blend_pixels.hpp"
@@ -77,8 +77,8 @@ inline __m128i uniform4(__m128i d, __m128i s16, __m128i a_lo, __m128i a_hi, __m1
     auto half = [&](__m128i d16, __m128i a16) {
         __m128i t = _mm_add_epi16(_mm_mullo_epi16(s16, a16),
                                   _mm_mullo_epi16(d16, _mm_sub_epi16(full, a16)));
-        t = _mm_add_epi16(t, round);
-        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        // ((x + 128) * 257) >> 16: the div255_round of x, as one multiply-high.
+        return _mm_mulhi_epu16(_mm_add_epi16(t, round), _mm_set1_epi16(257));
     };
     const __m128i lo = half(_mm_unpacklo_epi8(d, zero), a_lo);
     const __m128i hi = half(_mm_unpackhi_epi8(d, zero), a_hi);
@@ -151,8 +151,8 @@ void varying_sse2(const pixel_target& t, std::uint8_t* p, std::int32_t n,
 [[gnu::always_inline]] VESTRA_AVX2 inline __m256i uniform_half8(__m256i s16, __m256i d16, __m256i a16) {
     __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(s16, a16),
                                  _mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a16)));
-    t = _mm256_add_epi16(t, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    // ((x + 128) * 257) >> 16: the div255_round of x (see constant8_terms).
+    return _mm256_mulhi_epu16(_mm256_add_epi16(t, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 [[gnu::always_inline]] VESTRA_AVX2 inline __m256i uniform8(__m256i d, __m256i s16, __m256i a_lo,
