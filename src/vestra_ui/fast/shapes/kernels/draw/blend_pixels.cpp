@@ -1,9 +1,10 @@
 // Vector forms of blend_pixel. 32-bit pixels run 4 (SSE2), 8 (AVX2) or 16 (AVX-512) to a block in
 // 16-bit lanes: s*a + d*(255 - a) + 128 <= 65153, the unsigned 16-bit multiply keeps the low bits
 // of a product that is below 2^16 anyway, and the rounding division by 255 of x is
-// ((x + 128) * 257) >> 16, one multiply-high, so each lane is the scalar integer. On a surface with per-pixel alpha a block takes that form only when every pixel in it
-// is uniform (dA = 255, a = 255 or a = 0); any other block, an SSE2 block's tail and 24-bit
-// pixels go through blend_pixel itself.
+// ((x + 128) * 257) >> 16, one multiply-high, so each lane is the scalar integer. On a surface
+// with per-pixel alpha a block takes that form only when every pixel in it is uniform (dA = 255,
+// a = 255 or a = 0); any other block takes the division, over8 in the AVX2 and AVX-512 forms and
+// blend_pixel itself in the SSE2 one, as an SSE2 block's tail and 24-bit pixels do.
 #include "blend_pixels.hpp"
 
 #include "base/word_fill.hpp"
