@@ -385,11 +385,18 @@ VESTRA_AVX2 void varying_avx2(const pixel_target& t, std::uint8_t* p, std::int32
     return _mm512_mask_cmpneq_epi32_mask(bad, a32, _mm512_set1_epi32(255)) == 0;
 }
 
+// Half h (0 low, 1 high) of v. (Here and below the zero-masked forms: some compilers' headers
+// start the unmasked extract, insert, widening and casts from an undefined value, which their
+// uninitialised-use warning reports.)
+[[gnu::always_inline]] VESTRA_AVX512 inline __m256i half_of(__m512i v, int h) {
+    return h == 0 ? _mm512_maskz_extracti64x4_epi64(0xFF, v, 0) : _mm512_maskz_extracti64x4_epi64(0xFF, v, 1);
+}
+
 // The division form of source-over (over8) for 16 pixels, a half at a time.
 [[gnu::always_inline]] VESTRA_AVX512 inline __m512i over16(const pixel_target& t, __m512i d, __m512i a32) {
-    const __m256i lo = over8(t, _mm512_castsi512_si256(d), _mm512_castsi512_si256(a32));
-    const __m256i hi = over8(t, _mm512_extracti64x4_epi64(d, 1), _mm512_extracti64x4_epi64(a32, 1));
-    return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+    const __m256i lo = over8(t, half_of(d, 0), half_of(a32, 0));
+    const __m256i hi = over8(t, half_of(d, 1), half_of(a32, 1));
+    return _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_broadcast_i64x4(0xFF, lo), hi, 1);
 }
 
 // A constant run's blend, made once: s*a + 128 and 255 - a per lane (0 and 0 at an unused byte),
@@ -503,7 +510,7 @@ VESTRA_AVX512 void varying_avx512(const pixel_target& t, std::uint8_t* p, std::i
     run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
         const __m128i alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
         if (_mm_testz_si128(alphas, alphas)) return false;
-        const __m512i d = _mm512_loadu_si512(p + 4 * i), a32 = _mm512_cvtepu8_epi32(alphas);
+        const __m512i d = _mm512_loadu_si512(p + 4 * i), a32 = _mm512_maskz_cvtepu8_epi32(0xFFFF, alphas);
         *out = uniform_block16(d, a32, alpha_byte) ? varying16(d, alphas, v) : over16(target, d, a32);
         return true;
     });
