@@ -1,7 +1,8 @@
-// Checks of the draw pipeline that need no Python: the div-255 rounding over its whole domain,
-// and every vector set against the scalar one, byte for byte, over a seeded random stream of
-// shapes (rects, ellipses, circles and their quarters), surfaces, channel orders, clip
-// rectangles, pixel contents and odd addresses, with guard bytes before and after each surface:
+// Checks of the draw pipeline that need no Python: the div-255 rounding (and the vector blends'
+// multiply-high forms of it) over its whole domain, and every vector set against the scalar one,
+// byte for byte, over a seeded random stream of shapes (rects, ellipses, circles and their
+// quarters), surfaces, channel orders, clip rectangles, pixel contents and odd addresses, with
+// guard bytes before and after each surface:
 // nothing outside the clip rectangle may change, and the same call twice stores the same bytes.
 // Part of kernels_check (kernels_check.cpp), built from the kernel sources with
 // VESTRA_KERNEL_TEST_PATHS defined by the test suite (tests/test_draw_kernels.py), which runs it.
