@@ -1,8 +1,8 @@
 """The draw pipeline's own check, `tests/kernels/draw_pipeline_check.cpp` (in the kernels' check
-program), built from the kernel
-sources: the div-255 rounding over all 65,026 values, and every vector set byte for byte against
-the scalar one over a seeded random stream of shapes, formats, clip rectangles, pixel contents
-and odd addresses, with guard bytes around each surface."""
+program), built from the kernel sources: the div-255 rounding over all 65,026 values (and the
+multiply-high forms of the vector blends over their whole domains), and every vector set byte
+for byte against the scalar one over a seeded random stream of shapes, formats, clip rectangles,
+pixel contents and odd addresses, with guard bytes around each surface."""
 
 from __future__ import annotations
 

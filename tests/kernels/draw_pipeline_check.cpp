@@ -1,7 +1,8 @@
-// Checks of the draw pipeline that need no Python: the div-255 rounding over its whole domain,
-// and every vector set against the scalar one, byte for byte, over a seeded random stream of
-// shapes (rects, ellipses, circles and their quarters), surfaces, channel orders, clip
-// rectangles, pixel contents and odd addresses, with guard bytes before and after each surface:
+// Checks of the draw pipeline that need no Python: the div-255 rounding (and the vector blends'
+// multiply-high forms of it) over its whole domain, and every vector set against the scalar one,
+// byte for byte, over a seeded random stream of shapes (rects, ellipses, circles and their
+// quarters), surfaces, channel orders, clip rectangles, pixel contents and odd addresses, with
+// guard bytes before and after each surface:
 // nothing outside the clip rectangle may change, and the same call twice stores the same bytes.
 // Part of kernels_check (kernels_check.cpp), built from the kernel sources with
 // VESTRA_KERNEL_TEST_PATHS defined by the test suite (tests/test_draw_kernels.py), which runs it.
@@ -34,7 +35,14 @@ void check_div255() {
         if (blend::div255_round(x) != blend::div255_round_plain(x)) fail("div255", x);
         // Source-over onto an opaque pixel: T = 65025 turns its division into the div-255 one.
         if ((255 * x + 32512) / 65025 != blend::div255_round_plain(x)) fail("opaque source-over", x);
+        // The AVX-512 forms' multiply-high: rounded, ((x + 128) * 257) >> 16; floored,
+        // ((y + 1) * 257) >> 16 == y div 255 for y + 1 <= 65535, and 65535 gives 256.
+        if ((((x + 128) * 257) >> 16) != blend::div255_round_plain(x)) fail("rounding multiply-high", x);
     }
+    for (std::uint32_t y = 0; y < 65535; ++y) {
+        if ((((y + 1) * 257) >> 16) != y / 255) fail("floor multiply-high", y);
+    }
+    if ((65535u * 257u) >> 16 != 256) fail("saturated multiply-high", 65535);
     std::printf("div255: all %u values\n", 255u * 255u + 1u);
 }
 

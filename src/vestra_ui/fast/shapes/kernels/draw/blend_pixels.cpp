@@ -1,12 +1,14 @@
-// Vector forms of blend_pixel. 32-bit pixels run 4 (SSE2) or 8 (AVX2) to a block in 16-bit lanes:
-// s*a + d*(255 - a) + 128 <= 65153 and the div-255 steps stay below 2^16, and the unsigned 16-bit
-// multiply keeps the low bits of a product that is below 2^16 anyway, so each lane is the scalar
-// integer. On a surface with per-pixel alpha a block takes that form only when every pixel in it
-// is uniform (dA = 255, a = 255 or a = 0); any other block, an SSE2 block's tail and 24-bit
-// pixels go through blend_pixel itself.
+// Vector forms of blend_pixel. 32-bit pixels run 4 (SSE2), 8 (AVX2) or 16 (AVX-512) to a block in
+// 16-bit lanes: s*a + d*(255 - a) + 128 <= 65153, the unsigned 16-bit multiply keeps the low bits
+// of a product that is below 2^16 anyway, and the rounding division by 255 of x is
+// ((x + 128) * 257) >> 16, one multiply-high, so each lane is the scalar integer. On a surface
+// with per-pixel alpha a block takes that form only when every pixel in it is uniform (dA = 255,
+// a = 255 or a = 0); any other block takes the division, over8 in the AVX2 and AVX-512 forms and
+// blend_pixel itself in the SSE2 one, as an SSE2 block's tail and 24-bit pixels do.
 #include "blend_pixels.hpp"
 
 #include "base/word_fill.hpp"
+#include "run_blocks.hpp"
 
 #include <cstring>
 
@@ -76,8 +78,8 @@ inline __m128i uniform4(__m128i d, __m128i s16, __m128i a_lo, __m128i a_hi, __m1
     auto half = [&](__m128i d16, __m128i a16) {
         __m128i t = _mm_add_epi16(_mm_mullo_epi16(s16, a16),
                                   _mm_mullo_epi16(d16, _mm_sub_epi16(full, a16)));
-        t = _mm_add_epi16(t, round);
-        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        // ((x + 128) * 257) >> 16: the div255_round of x, as one multiply-high.
+        return _mm_mulhi_epu16(_mm_add_epi16(t, round), _mm_set1_epi16(257));
     };
     const __m128i lo = half(_mm_unpacklo_epi8(d, zero), a_lo);
     const __m128i hi = half(_mm_unpackhi_epi8(d, zero), a_hi);
@@ -150,8 +152,8 @@ void varying_sse2(const pixel_target& t, std::uint8_t* p, std::int32_t n,
 [[gnu::always_inline]] VESTRA_AVX2 inline __m256i uniform_half8(__m256i s16, __m256i d16, __m256i a16) {
     __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(s16, a16),
                                  _mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(255), a16)));
-    t = _mm256_add_epi16(t, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    // ((x + 128) * 257) >> 16: the div255_round of x (see constant8_terms).
+    return _mm256_mulhi_epu16(_mm256_add_epi16(t, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 [[gnu::always_inline]] VESTRA_AVX2 inline __m256i uniform8(__m256i d, __m256i s16, __m256i a_lo,
@@ -221,20 +223,37 @@ VESTRA_AVX2 void store_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t
     return _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi32(a32, _mm256_setzero_si256()));
 }
 
-// The 8 pixels d at alpha a blended, by the uniform form or, where a pixel needs it, the
-// division.
-[[gnu::always_inline]] VESTRA_AVX2 inline __m256i constant8(const pixel_target& t, __m256i d, std::uint32_t a,
-                                                            __m256i s16, __m256i kept) {
-    const __m256i a16 = _mm256_set1_epi16(static_cast<short>(a));
-    const __m256i a32 = _mm256_set1_epi32(static_cast<int>(a));
-    return uniform_block8(d, a32, t.alpha_byte) ? uniform8(d, s16, a16, a16, kept) : over8(t, d, a32);
+// A constant run's blend, made once: per 16-bit lane s*a + 128 and 255 - a (0 and 0 at an unused
+// byte, which makes it 0), and the multiplier of the division. For x <= 65153,
+// ((x + 128) * 257) >> 16 is the div255_round of x: one multiply-high in place of two shifts
+// and an add (the kernel check tests every value).
+struct constant8_terms {
+    __m256i source, weight, a32, m257;
+};
+
+[[gnu::always_inline]] VESTRA_AVX2 inline constant8_terms constant8_terms_of(const pixel_target& t, std::uint32_t a) {
+    std::uint16_t source[4], weight[4];
+    for (int b = 0; b < 4; ++b) {
+        const bool unused = b == t.unused_byte;
+        source[b] = static_cast<std::uint16_t>(unused ? 0 : t.colour[b] * a + 128);
+        weight[b] = static_cast<std::uint16_t>(unused ? 0 : 255 - a);
+    }
+    std::uint64_t source_lanes = 0, weight_lanes = 0;
+    std::memcpy(&source_lanes, source, 8);
+    std::memcpy(&weight_lanes, weight, 8);
+    return {_mm256_set1_epi64x(static_cast<long long>(source_lanes)),
+            _mm256_set1_epi64x(static_cast<long long>(weight_lanes)), _mm256_set1_epi32(static_cast<int>(a)),
+            _mm256_set1_epi16(257)};
 }
 
-// One block of 8 pixels at p, all at alpha a.
-[[gnu::always_inline]] VESTRA_AVX2 inline void constant_block8(const pixel_target& t, std::uint8_t* p,
-                                                               std::uint32_t a, __m256i s16, __m256i kept) {
-    auto* at = reinterpret_cast<__m256i*>(p);
-    _mm256_storeu_si256(at, constant8(t, _mm256_loadu_si256(at), a, s16, kept));
+// The uniform blend of the 8 pixels d at the run's alpha: per lane (d*(255 - a) + s*a + 128)*257 >> 16.
+[[gnu::always_inline]] VESTRA_AVX2 inline __m256i constant8(__m256i d, const constant8_terms& c) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_mulhi_epu16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), c.weight), c.source), c.m257);
+    const __m256i hi = _mm256_mulhi_epu16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), c.weight), c.source), c.m257);
+    return _mm256_packus_epi16(lo, hi);
 }
 
 // The uniform blend of 8 pixels d at alphas a32 (per 32-bit lane); a pixel at alpha 0 keeps d.
@@ -291,11 +310,20 @@ constexpr std::int32_t scalar_run = 3;
 VESTRA_AVX2 void constant_avx2(const pixel_target& t, std::uint8_t* p, std::int32_t n,
                                std::uint32_t a) {
     if (n <= scalar_run) return constant_scalar(t, p, n, a);
-    const __m256i s16 = paint16_avx2(t), kept = _mm256_set1_epi32(static_cast<int>(kept_bits(t)));
-    if (n < 8) return store_ends_of_run(p, n, constant8(t, ends_of_run(p, n), a, s16, kept));
+    const constant8_terms c = constant8_terms_of(t, a);
+    // The target's fields are read once: the stores could alias them.
+    const int alpha_byte = t.alpha_byte;
+    const pixel_target target = t;
+    auto blend = [&](__m256i d) VESTRA_AVX2 {
+        return alpha_byte < 0 || uniform_block8(d, c.a32, alpha_byte) ? constant8(d, c) : over8(target, d, c.a32);
+    };
+    if (n < 8) return store_ends_of_run(p, n, blend(ends_of_run(p, n)));
     auto* last = reinterpret_cast<__m256i*>(p + 4 * (n - 8));
-    const __m256i last_out = constant8(t, _mm256_loadu_si256(last), a, s16, kept);
-    for (std::int32_t i = 0; n - i > 8; i += 8) constant_block8(t, p + 4 * i, a, s16, kept);
+    const __m256i last_out = blend(_mm256_loadu_si256(last));
+    for (std::int32_t i = 0; n - i > 8; i += 8) {
+        auto* at = reinterpret_cast<__m256i*>(p + 4 * i);
+        _mm256_storeu_si256(at, blend(_mm256_loadu_si256(at)));
+    }
     _mm256_storeu_si256(last, last_out);
 }
 
@@ -322,6 +350,174 @@ VESTRA_AVX2 void varying_avx2(const pixel_target& t, std::uint8_t* p, std::int32
 
 #undef VESTRA_AVX2
 
+// --- AVX-512: 16 pixels per block --------------------------------------------------------------
+//
+// The same 16-bit lanes, with the rounding division as one multiply-high: for x <= 65153,
+// ((x + 128) * 257) >> 16 == ((x + 128) + ((x + 128) >> 8)) >> 8, the div255_round of x (the
+// kernel check tests every value). An unused byte's lanes take 0 for both the paint term and the
+// destination's weight, which makes that byte 0 with no mask.
+
+#define VESTRA_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+// The 16-bit lanes of the four bytes of a pixel, repeated for the two pixels a 128-bit lane holds.
+[[gnu::always_inline]] VESTRA_AVX512 inline __m512i pixel_lanes16(const std::uint16_t (&v)[4]) {
+    std::uint64_t lanes = 0;
+    std::memcpy(&lanes, v, 8);
+    return _mm512_set1_epi64(static_cast<long long>(lanes));
+}
+
+// Per 16-bit lane of a pixel: 0xFFFF where the byte is blended, 0 at an unused byte.
+[[gnu::always_inline]] VESTRA_AVX512 inline __mmask32 blended_lanes(const pixel_target& t) {
+    std::uint32_t m = 0xFFFFFFFFu;
+    if (t.unused_byte >= 0) {
+        for (int pixel = 0; pixel < 8; ++pixel) m &= ~(1u << (4 * pixel + t.unused_byte));
+    }
+    return m;
+}
+
+// Where every pixel of d is uniform for alpha a32 (per 32-bit lane): its alpha byte is 255, or
+// its a is 0 or 255.
+[[gnu::always_inline]] VESTRA_AVX512 inline bool uniform_block16(__m512i d, __m512i a32, int alpha_byte) {
+    if (alpha_byte < 0) return true;
+    const __m512i full = _mm512_set1_epi32(static_cast<int>(0xFFu << (8 * alpha_byte)));
+    __mmask16 bad = _mm512_cmpneq_epi32_mask(_mm512_and_si512(d, full), full);
+    bad = _mm512_mask_cmpneq_epi32_mask(bad, a32, _mm512_setzero_si512());
+    return _mm512_mask_cmpneq_epi32_mask(bad, a32, _mm512_set1_epi32(255)) == 0;
+}
+
+// Half h (0 low, 1 high) of v. (Here and below the zero-masked forms: some compilers' headers
+// start the unmasked extract, insert, widening and casts from an undefined value, which their
+// uninitialised-use warning reports.)
+[[gnu::always_inline]] VESTRA_AVX512 inline __m256i half_of(__m512i v, int h) {
+    return h == 0 ? _mm512_maskz_extracti64x4_epi64(0xFF, v, 0) : _mm512_maskz_extracti64x4_epi64(0xFF, v, 1);
+}
+
+// The division form of source-over (over8) for 16 pixels, a half at a time.
+[[gnu::always_inline]] VESTRA_AVX512 inline __m512i over16(const pixel_target& t, __m512i d, __m512i a32) {
+    const __m256i lo = over8(t, half_of(d, 0), half_of(a32, 0));
+    const __m256i hi = over8(t, half_of(d, 1), half_of(a32, 1));
+    return _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_broadcast_i64x4(0xFF, lo), hi, 1);
+}
+
+// A constant run's blend, made once: s*a + 128 and 255 - a per lane (0 and 0 at an unused byte),
+// and the multiplier of the division.
+struct constant16_terms {
+    __m512i source, weight, a32, m257;
+};
+
+[[gnu::always_inline]] VESTRA_AVX512 inline constant16_terms constant16_terms_of(const pixel_target& t,
+                                                                              std::uint32_t a) {
+    std::uint16_t source[4], weight[4];
+    for (int b = 0; b < 4; ++b) {
+        const bool unused = b == t.unused_byte;
+        source[b] = static_cast<std::uint16_t>(unused ? 0 : t.colour[b] * a + 128);
+        weight[b] = static_cast<std::uint16_t>(unused ? 0 : 255 - a);
+    }
+    return {pixel_lanes16(source), pixel_lanes16(weight), _mm512_set1_epi32(static_cast<int>(a)),
+            _mm512_set1_epi16(257)};
+}
+
+// The uniform blend of the 16 pixels d at the run's alpha: per lane (d*(255 - a) + s*a + 128)*257 >> 16.
+[[gnu::always_inline]] VESTRA_AVX512 inline __m512i constant16(__m512i d, const constant16_terms& c) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i lo = _mm512_mulhi_epu16(
+        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(d, zero), c.weight), c.source), c.m257);
+    const __m512i hi = _mm512_mulhi_epu16(
+        _mm512_add_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(d, zero), c.weight), c.source), c.m257);
+    return _mm512_packus_epi16(lo, hi);
+}
+
+// As constant_avx2, 16 pixels a block; shorter runs as constant_avx2. Onto a surface with
+// per-pixel alpha a block takes the division where a pixel needs it. (The target's fields are
+// read once, before the loop: the stores could alias them.)
+VESTRA_AVX512 void constant_avx512(const pixel_target& t, std::uint8_t* p, std::int32_t n, std::uint32_t a) {
+    if (n < 16) return constant_avx2(t, p, n, a);
+    const constant16_terms c = constant16_terms_of(t, a);
+    const int alpha_byte = t.alpha_byte;
+    if (alpha_byte < 0) {
+        return run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
+            *out = constant16(_mm512_loadu_si512(p + 4 * i), c);
+            return true;
+        });
+    }
+    const pixel_target target = t;
+    run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
+        const __m512i d = _mm512_loadu_si512(p + 4 * i);
+        *out = uniform_block16(d, c.a32, alpha_byte) ? constant16(d, c) : over16(target, d, c.a32);
+        return true;
+    });
+}
+
+// A varying run's blend, made once: the paint bytes per lane (0 at an unused byte), the lanes
+// blended, the byte permutes that put a block's 16 alphas into the 16-bit lanes of their pixels
+// for its low and high unpacked halves, and the constants.
+struct varying16_terms {
+    __m512i source, to_lo, to_hi, full, round, m257;
+    __mmask32 blended;
+};
+
+[[gnu::always_inline]] VESTRA_AVX512 inline varying16_terms varying16_terms_of(const pixel_target& t) {
+    std::uint16_t source[4];
+    for (int b = 0; b < 4; ++b) source[b] = static_cast<std::uint16_t>(b == t.unused_byte ? 0 : t.colour[b]);
+    // Word w of a half: 128-bit lane w / 8, pixel (w % 8) / 4 of the lane's low pair (or high).
+    alignas(64) std::uint8_t lo[64], hi[64];
+    for (int w = 0; w < 32; ++w) {
+        const int pixel = 4 * (w / 8) + (w % 8) / 4;
+        lo[2 * w] = static_cast<std::uint8_t>(pixel);
+        hi[2 * w] = static_cast<std::uint8_t>(pixel + 2);
+        lo[2 * w + 1] = hi[2 * w + 1] = 0;
+    }
+    return {pixel_lanes16(source),   _mm512_load_si512(lo),   _mm512_load_si512(hi), _mm512_set1_epi16(255),
+            _mm512_set1_epi16(128), _mm512_set1_epi16(257), blended_lanes(t)};
+}
+
+// Half of a varying block: per lane (s*a + d*(255 - a) + 128)*257 >> 16, 0 at an unused byte.
+[[gnu::always_inline]] VESTRA_AVX512 inline __m512i varying_half16(__m512i d16, __m512i a16,
+                                                                  const varying16_terms& v) {
+    const __m512i weight = _mm512_maskz_sub_epi16(v.blended, v.full, a16);
+    const __m512i sum = _mm512_add_epi16(_mm512_add_epi16(_mm512_mullo_epi16(v.source, a16), v.round),
+                                         _mm512_mullo_epi16(d16, weight));
+    return _mm512_mulhi_epu16(sum, v.m257);
+}
+
+// The uniform blend of the 16 pixels d at alphas[0 .. 16); a pixel at alpha 0 keeps d.
+[[gnu::always_inline]] VESTRA_AVX512 inline __m512i varying16(__m512i d, __m128i alphas, const varying16_terms& v) {
+    const __mmask16 written = _mm_test_epi8_mask(alphas, alphas);
+    const __m512i zero = _mm512_setzero_si512(), wide = _mm512_castsi128_si512(alphas);
+    const __mmask64 even = 0x5555555555555555ull;
+    const __m512i lo = varying_half16(_mm512_unpacklo_epi8(d, zero), _mm512_maskz_permutexvar_epi8(even, v.to_lo, wide), v);
+    const __m512i hi = varying_half16(_mm512_unpackhi_epi8(d, zero), _mm512_maskz_permutexvar_epi8(even, v.to_hi, wide), v);
+    return _mm512_mask_blend_epi32(written, d, _mm512_packus_epi16(lo, hi));
+}
+
+// As varying_avx2, 16 pixels a block; shorter runs as varying_avx2. A block whose alphas are all
+// 0 is not written; onto a surface with per-pixel alpha a block takes the division where a pixel
+// needs it.
+VESTRA_AVX512 void varying_avx512(const pixel_target& t, std::uint8_t* p, std::int32_t n,
+                                  const std::uint8_t* alpha) {
+    if (n < 16) return varying_avx2(t, p, n, alpha);
+    const varying16_terms v = varying16_terms_of(t);
+    const int alpha_byte = t.alpha_byte;
+    if (alpha_byte < 0) {
+        return run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
+            const __m128i alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
+            if (_mm_testz_si128(alphas, alphas)) return false;
+            *out = varying16(_mm512_loadu_si512(p + 4 * i), alphas, v);
+            return true;
+        });
+    }
+    const pixel_target target = t;
+    run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
+        const __m128i alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
+        if (_mm_testz_si128(alphas, alphas)) return false;
+        const __m512i d = _mm512_loadu_si512(p + 4 * i), a32 = _mm512_maskz_cvtepu8_epi32(0xFFFF, alphas);
+        *out = uniform_block16(d, a32, alpha_byte) ? varying16(d, alphas, v) : over16(target, d, a32);
+        return true;
+    });
+}
+
+#undef VESTRA_AVX512
+
 #endif  // VESTRA_BLEND_X86
 
 }  // namespace
@@ -337,6 +533,7 @@ void blend_constant(const pixel_target& t, std::uint8_t* row, std::int32_t x0, s
     // Full alpha writes the paint word itself (255 at the alpha byte, 0 at an unused one).
     const bool store = a == 255;
 #ifdef VESTRA_BLEND_X86
+    if (set == paths::vector_set::avx512) return store ? store_words_avx2(first, n, paint_word(t)) : constant_avx512(t, first, n, a);
     if (paths::has_avx2(set)) return store ? store_words_avx2(first, n, paint_word(t)) : constant_avx2(t, first, n, a);
     if (set == paths::vector_set::sse2) return store ? store_words(first, n, paint_word(t)) : constant_sse2(t, first, n, a);
 #endif
@@ -386,6 +583,7 @@ void blend_varying(const pixel_target& t, std::uint8_t* row, std::int32_t x0, st
     if (n <= 0) return;
     std::uint8_t* const first = row + static_cast<std::ptrdiff_t>(x0) * t.bytes_per_pixel;
 #ifdef VESTRA_BLEND_X86
+    if (t.bytes_per_pixel == 4 && set == paths::vector_set::avx512) return varying_avx512(t, first, n, alpha);
     if (t.bytes_per_pixel == 4 && paths::has_avx2(set)) return varying_avx2(t, first, n, alpha);
     if (t.bytes_per_pixel == 4 && set == paths::vector_set::sse2) return varying_sse2(t, first, n, alpha);
 #endif

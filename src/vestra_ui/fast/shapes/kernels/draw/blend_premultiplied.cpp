@@ -4,6 +4,7 @@
 
 #include "base/blend_div255.hpp"
 #include "blend_pixels.hpp"
+#include "run_blocks.hpp"
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
@@ -93,37 +94,75 @@ void run_sse2(const draw::pixel_target& t, std::uint8_t* p, std::int32_t n, cons
     run_scalar(t, p + 4 * i, n - i, coverage != nullptr ? coverage + i : nullptr, constant, alpha);
 }
 
-// A constant run in AVX2 blocks of eight pixels: S c + 127 and 255 - k are the same for every
-// pixel, made once; the lanes compute what block4 computes.
+// A constant run in AVX2 blocks of eight pixels: S c + 128 and 255 - k per lane are the same for
+// every pixel, made once (0 and 0 at an unused byte, which makes it 0); the sum, taken with
+// saturation, is floored by 255 as one multiply-high: for y + 1 <= 65535, ((y + 1) * 257) >> 16
+// is y div 255, and a saturated sum gives 256, which the pack clamps to 255 as it would the true
+// quotient. Every load and store stays within the run, with no masks: a run of 8 or more ends
+// with the block of its last 8, blended before any store, which overlaps the block before it;
+// shorter runs go as run_sse2.
 __attribute__((target("avx2"))) void constant_avx2(const draw::pixel_target& t, std::uint8_t* p, std::int32_t n,
                                                    std::uint32_t c, std::uint32_t alpha) noexcept {
+    if (n < 8) return run_sse2(t, p, n, nullptr, c, alpha);
     const premultiplied_paint paint = paint_of(t, alpha);
-    std::uint16_t source[4], keep = 0;
     const std::uint32_t k = div255_round(alpha * c);
-    keep = static_cast<std::uint16_t>(255 - k);
+    std::uint16_t source[4], keep[4];
     for (int b = 0; b < 4; ++b) {
-        source[b] = static_cast<std::uint16_t>(((paint.word >> (8 * b)) & 0xFFu) * c + 127);
+        const bool unused = b == t.unused_byte;
+        source[b] = static_cast<std::uint16_t>(unused ? 0 : ((paint.word >> (8 * b)) & 0xFFu) * c + 128);
+        keep[b] = static_cast<std::uint16_t>(unused ? 0 : 255 - k);
     }
-    std::uint64_t lanes = 0;
-    std::memcpy(&lanes, source, 8);
-    const __m256i source16 = _mm256_set1_epi64x(static_cast<long long>(lanes));
-    const __m256i keep16 = _mm256_set1_epi16(static_cast<short>(keep));
-    const __m256i magic = _mm256_set1_epi16(static_cast<short>(0x8081));
-    const __m256i kept = _mm256_set1_epi32(static_cast<int>(paint.kept));
-    const __m256i zero = _mm256_setzero_si256();
-    std::int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        auto* at = reinterpret_cast<__m256i*>(p + 4 * i);
-        const __m256i d = _mm256_loadu_si256(at);
-        // Each half's sum, then its quotient by 255 (a lambda would not take this function's target).
+    std::uint64_t source_lanes = 0, keep_lanes = 0;
+    std::memcpy(&source_lanes, source, 8);
+    std::memcpy(&keep_lanes, keep, 8);
+    const __m256i source16 = _mm256_set1_epi64x(static_cast<long long>(source_lanes));
+    const __m256i keep16 = _mm256_set1_epi64x(static_cast<long long>(keep_lanes));
+    const __m256i m257 = _mm256_set1_epi16(257), zero = _mm256_setzero_si256();
+    auto block = [&](__m256i d) __attribute__((target("avx2"))) {
         const __m256i lo = _mm256_adds_epu16(source16, _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keep16));
         const __m256i hi = _mm256_adds_epu16(source16, _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keep16));
-        const __m256i out = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(lo, magic), 7),
-                                                _mm256_srli_epi16(_mm256_mulhi_epu16(hi, magic), 7));
-        _mm256_storeu_si256(at, _mm256_and_si256(out, kept));
+        return _mm256_packus_epi16(_mm256_mulhi_epu16(lo, m257), _mm256_mulhi_epu16(hi, m257));
+    };
+    auto* last = reinterpret_cast<__m256i*>(p + 4 * (n - 8));
+    const __m256i last_out = block(_mm256_loadu_si256(last));
+    for (std::int32_t i = 0; n - i > 8; i += 8) {
+        auto* at = reinterpret_cast<__m256i*>(p + 4 * i);
+        _mm256_storeu_si256(at, block(_mm256_loadu_si256(at)));
     }
-    run_sse2(t, p + 4 * i, n - i, nullptr, c, alpha);
+    _mm256_storeu_si256(last, last_out);
 }
+
+// A constant run in AVX-512 blocks of 16 pixels, the lanes as constant_avx2's, the blocks as
+// run_blocks::blocks16 places them; runs shorter than a block go as constant_avx2.
+#define VESTRA_PREMULTIPLIED_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+VESTRA_PREMULTIPLIED_AVX512 void constant_avx512(
+    const draw::pixel_target& t, std::uint8_t* p, std::int32_t n, std::uint32_t c, std::uint32_t alpha) noexcept {
+    if (n < 16) return constant_avx2(t, p, n, c, alpha);
+    const premultiplied_paint paint = paint_of(t, alpha);
+    const std::uint32_t k = div255_round(alpha * c);
+    std::uint16_t source[4], keep[4];
+    for (int b = 0; b < 4; ++b) {
+        const bool unused = b == t.unused_byte;
+        source[b] = static_cast<std::uint16_t>(unused ? 0 : ((paint.word >> (8 * b)) & 0xFFu) * c + 128);
+        keep[b] = static_cast<std::uint16_t>(unused ? 0 : 255 - k);
+    }
+    std::uint64_t source_lanes = 0, keep_lanes = 0;
+    std::memcpy(&source_lanes, source, 8);
+    std::memcpy(&keep_lanes, keep, 8);
+    const __m512i source16 = _mm512_set1_epi64(static_cast<long long>(source_lanes));
+    const __m512i keep16 = _mm512_set1_epi64(static_cast<long long>(keep_lanes));
+    const __m512i m257 = _mm512_set1_epi16(257), zero = _mm512_setzero_si512();
+    run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_PREMULTIPLIED_AVX512 {
+        const __m512i d = _mm512_loadu_si512(p + 4 * i);
+        const __m512i lo = _mm512_adds_epu16(source16, _mm512_mullo_epi16(_mm512_unpacklo_epi8(d, zero), keep16));
+        const __m512i hi = _mm512_adds_epu16(source16, _mm512_mullo_epi16(_mm512_unpackhi_epi8(d, zero), keep16));
+        *out = _mm512_packus_epi16(_mm512_mulhi_epu16(lo, m257), _mm512_mulhi_epu16(hi, m257));
+        return true;
+    });
+}
+
+#undef VESTRA_PREMULTIPLIED_AVX512
 
 #endif
 
@@ -135,7 +174,9 @@ void blend_premultiplied_run(const draw::pixel_target& t, std::uint8_t* row, std
     std::uint8_t* const p = row + static_cast<std::ptrdiff_t>(x0) * t.bytes_per_pixel;
 #if VESTRA_PREMULTIPLIED_X86
     if (set != paths::vector_set::scalar && t.bytes_per_pixel == 4) {
-        if (coverage == nullptr && constant != 0 && set != paths::vector_set::sse2) {
+        if (coverage == nullptr && constant != 0 && set == paths::vector_set::avx512) {
+            constant_avx512(t, p, n, constant, alpha);
+        } else if (coverage == nullptr && constant != 0 && set != paths::vector_set::sse2) {
             constant_avx2(t, p, n, constant, alpha);
         } else {
             run_sse2(t, p, n, coverage, constant, alpha);
