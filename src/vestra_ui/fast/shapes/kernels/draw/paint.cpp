@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace vestra::kernels::draw {
 
 namespace {
@@ -104,44 +108,6 @@ void opaque_bytes(const premultiplied_colour& c, const pixel_target& t, std::uin
 
 namespace {
 
-// An opaque gradient's pixels along a row, position by position (`position(i)` gives pixel i's),
-// each byte the colour's channel rounded as to_byte rounds it: the colour of a position is
-// colour_at's, reckoned on its three channels alone (an opaque colour's alpha is 1).
-template <int step, typename Position>
-[[gnu::always_inline]] inline void store_positions(const paint& p, const pixel_target& t, std::int32_t n,
-                                                    std::uint8_t* first, Position position) noexcept {
-    const gradient_stop* const s = p.stops;
-    const int last = p.count - 1;
-    int channels[3] = {0, 1, 2}, used = 0;
-    for (int b = 0; b < 4 && used < 3; ++b) {
-        if (b != t.alpha_byte && b != t.unused_byte && b < t.bytes_per_pixel) channels[used++] = b;
-    }
-    // The pixel is made as a word in a register: bytes stored one by one and read back as a word
-    // would stall the store's forwarding on every pixel.
-    // Byte b of the pixel is the word's bits at this shift, in the machine's byte order.
-    auto shift = [](int b) { return std::endian::native == std::endian::little ? 8 * b : 8 * (3 - b); };
-    const std::uint32_t fixed = t.alpha_byte >= 0 ? 0xFFu << shift(t.alpha_byte) : 0u;
-    int k = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double at = position(i);
-        std::uint32_t word = fixed;
-        if (std::isnan(at) || at < s[0].offset || at >= s[last].offset) {
-            const premultiplied_colour& c = std::isnan(at) || at < s[0].offset ? s[0].colour : s[last].colour;
-            for (const int b : channels) word |= std::uint32_t{to_byte(c.channel[b])} << shift(b);
-        } else {
-            // The last stop at or before the position, from the previous pixel's.
-            while (k > 0 && s[k].offset > at) --k;
-            while (s[k + 1].offset <= at) ++k;
-            const double f = (at - s[k].offset) / (s[k + 1].offset - s[k].offset);
-            const premultiplied_colour &a = s[k].colour, &b = s[k + 1].colour;
-            for (const int c : channels) {
-                word |= std::uint32_t{to_byte(a.channel[c] + (b.channel[c] - a.channel[c]) * f)} << shift(c);
-            }
-        }
-        std::memcpy(first + step * static_cast<std::ptrdiff_t>(i), &word, step);
-    }
-}
-
 // Which part of the stops position t falls in: -1 before the first, `last` at or after the
 // last, else the last stop at or before it (as colour_at chooses).
 int part_of(const gradient_stop* s, int last, double t) noexcept {
@@ -158,7 +124,7 @@ int part_of(const gradient_stop* s, int last, double t) noexcept {
 // interpolation fraction is linear in the pixel too, and the colours are made without a division
 // or a search per pixel (a loop the compiler can run in vector lanes).
 template <int step>
-void store_linear(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
+[[gnu::always_inline]] inline void store_linear(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
                   std::uint8_t* first) noexcept {
     const gradient_stop* const s = p.stops;
     const int last = p.count - 1;
@@ -217,25 +183,167 @@ void store_linear(const paint& p, const pixel_target& t, std::int32_t y, std::in
     }
 }
 
-template <int step>
-void store_opaque(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
-                  std::uint8_t* first) noexcept {
-    const double cy = y + 0.5;
+// The first pixel from i on (within [i, n)) where `part(j)` differs from k, for a part that
+// changes one way along the run: from `estimate` (where it should, possibly off by rounding or
+// NaN), settled by the exact parts of the pixels either side.
+template <typename Part>
+[[gnu::always_inline]] inline std::int32_t run_end(std::int32_t i, std::int32_t n, int k, double estimate,
+                                                   Part part) noexcept {
+    std::int32_t end = !(estimate >= static_cast<double>(i + 1)) ? i + 1
+                       : estimate > static_cast<double>(n)        ? n
+                                                                  : static_cast<std::int32_t>(std::ceil(estimate));
+    while (end > i + 1 && part(end - 1) != k) --end;
+    while (end < n && part(end) == k) ++end;
+    return end;
+}
+
+// The square roots of v[0, n), in place, in vector lanes: the compiler keeps std::sqrt scalar,
+// for its errno on a negative number (never one here). Every root is correctly rounded, so the
+// bytes are the same with either.
+void roots_base(double* v, int n) noexcept {
+    int j = 0;
+#if defined(__x86_64__) && defined(__SSE2__)
+    for (; j + 2 <= n; j += 2) _mm_storeu_pd(v + j, _mm_sqrt_pd(_mm_loadu_pd(v + j)));
+#endif
+    for (; j < n; ++j) v[j] = std::sqrt(v[j]);
+}
+
+#if defined(__x86_64__) && defined(__SSE2__)
+[[gnu::target("avx2")]] void roots_avx2(double* v, int n) noexcept {
+    int j = 0;
+    for (; j + 4 <= n; j += 4) _mm256_storeu_pd(v + j, _mm256_sqrt_pd(_mm256_loadu_pd(v + j)));
+    for (; j < n; ++j) v[j] = std::sqrt(v[j]);
+}
+#endif
+
+// A radial gradient's opaque pixels along a row. The distance from the centre falls up to the
+// centre's column and rises after it, so on each side the pixels of each part of the stops form
+// one run, found by solving for the column where the distance meets the part's offset and
+// settled by the exact positions either side. Within a run the colours are made branch-free,
+// a square root and a division per pixel and no search (a loop the compiler runs in vector
+// lanes); every byte is that of the colour at the pixel's position, as paint_colour_at makes it.
+template <int step, bool avx2>
+[[gnu::always_inline]] inline void store_radial(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x,
+                                                std::int32_t n, std::uint8_t* first) noexcept {
+    const gradient_stop* const s = p.stops;
+    const int last = p.count - 1;
+    const double oy = y + 0.5 - p.y0;
+    const double oy2 = oy * oy;
+    const double radius = p.x1;  // > 0 here: otherwise rows are alike
+    auto column = [&](std::int32_t i) { return x + i + 0.5 - p.x0; };
+    auto part = [&](std::int32_t i) {
+        const double ox = column(i);
+        return part_of(s, last, std::sqrt(ox * ox + oy2) / radius);
+    };
+    int channels[3] = {0, 1, 2}, used = 0;
+    for (int b = 0; b < 4 && used < 3; ++b) {
+        if (b != t.alpha_byte && b != t.unused_byte && b < t.bytes_per_pixel) channels[used++] = b;
+    }
+    auto shift = [](int b) { return std::endian::native == std::endian::little ? 8 * b : 8 * (3 - b); };
+    const std::uint32_t fixed = t.alpha_byte >= 0 ? 0xFFu << shift(t.alpha_byte) : 0u;
+    const int s0 = shift(channels[0]), s1 = shift(channels[1]), s2 = shift(channels[2]);
+    auto byte = [](double v) {  // to_byte's rounding, branch-free: v is finite here
+        return static_cast<std::uint32_t>(std::clamp(v * 255.0 + 0.5, 0.0, 255.0));
+    };
+    // Pixels [0, middle) lie left of the centre, their distance falling.
+    const double centre = p.x0 - x - 0.5;  // where column(i) is 0
+    std::int32_t middle = !(centre > 0.0) ? 0 : centre >= static_cast<double>(n) ? n
+                                                     : static_cast<std::int32_t>(std::ceil(centre));
+    while (middle > 0 && !(column(middle - 1) < 0.0)) --middle;
+    while (middle < n && column(middle) < 0.0) ++middle;
+    // The column (as a pixel index) where the distance is `offset` of the radius, on the left
+    // side or the right.
+    auto meets = [&](double offset, bool right) {
+        const double d = offset * radius;
+        const double across = std::sqrt(std::max(d * d - oy2, 0.0));
+        return right ? centre + across : centre - across;
+    };
+    for (int side = 0; side < 2; ++side) {
+        const bool rising = side == 1;
+        std::int32_t i = rising ? middle : 0;
+        const std::int32_t stop = rising ? n : middle;
+        while (i < stop) {
+            const int k = part(i);
+            std::int32_t end = stop;
+            if (rising ? k < last : k >= 0) {
+                const double offset = rising ? s[k + 1].offset : s[k].offset;
+                end = run_end(i, stop, k, meets(offset, rising), part);
+            }
+            std::uint8_t* out = first + step * static_cast<std::ptrdiff_t>(i);
+            if (k < 0 || k == last) {
+                const premultiplied_colour& c = k < 0 ? s[0].colour : s[last].colour;
+                std::uint32_t word = fixed;
+                for (const int b : channels) word |= std::uint32_t{to_byte(c.channel[b])} << shift(b);
+                for (std::int32_t j = i; j < end; ++j, out += step) std::memcpy(out, &word, step);
+            } else {
+                const double x0 = p.x0;
+                const double from_offset = s[k].offset, span = s[k + 1].offset - s[k].offset;
+                double from[3], by[3];
+                for (int c = 0; c < 3; ++c) {
+                    from[c] = s[k].colour.channel[channels[c]];
+                    by[c] = s[k + 1].colour.channel[channels[c]] - from[c];
+                }
+                // A chunk at a time: the squared distances, their roots, then the colours.
+                constexpr std::int32_t chunk = 256;
+                double at[chunk];
+                for (std::int32_t j0 = i; j0 < end; j0 += chunk) {
+                    const int m = static_cast<int>(std::min(chunk, end - j0));
+                    for (int u = 0; u < m; ++u) {
+                        const double ox = x + (j0 + u) + 0.5 - x0;  // column(j0 + u)
+                        at[u] = ox * ox + oy2;
+                    }
+#if defined(__x86_64__) && defined(__SSE2__)
+                    if constexpr (avx2) {
+                        roots_avx2(at, m);
+                    } else {
+                        roots_base(at, m);
+                    }
+#else
+                    roots_base(at, m);
+#endif
+                    for (int u = 0; u < m; ++u, out += step) {
+                        const double f = (at[u] / radius - from_offset) / span;
+                        const std::uint32_t word = fixed | byte(from[0] + by[0] * f) << s0 |
+                                                   byte(from[1] + by[1] * f) << s1 | byte(from[2] + by[2] * f) << s2;
+                        std::memcpy(out, &word, step);
+                    }
+                }
+            }
+            i = end;
+        }
+    }
+}
+
+template <int step, bool avx2>
+[[gnu::always_inline]] inline void store_opaque(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x,
+                                                std::int32_t n, std::uint8_t* first) noexcept {
     if (p.kind == paint_kind::linear) {
         store_linear<step>(p, t, y, x, n, first);
-        return;
+    } else {
+        store_radial<step, avx2>(p, t, y, x, n, first);
     }
-    const double oy = cy - p.y0;
-    store_positions<step>(p, t, n, first, [&](std::int32_t i) {
-        const double ox = x + i + 0.5 - p.x0;
-        return std::sqrt(ox * ox + oy * oy) / p.x1;
-    });
 }
+
+// The same code compiled twice, for the base instructions and for AVX2: no fused multiply-adds
+// (contraction is off) and every operation correctly rounded, so the bytes are the same.
+template <int step>
+void store_opaque_base(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
+                       std::uint8_t* first) noexcept {
+    store_opaque<step, false>(p, t, y, x, n, first);
+}
+
+#if defined(__x86_64__) && defined(__SSE2__)
+template <int step>
+[[gnu::target("avx2")]] void store_opaque_avx2(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x,
+                                               std::int32_t n, std::uint8_t* first) noexcept {
+    store_opaque<step, true>(p, t, y, x, n, first);
+}
+#endif
 
 }  // namespace
 
 void store_opaque_row(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
-                      premultiplied_colour* scratch, std::uint8_t* first) noexcept {
+                      premultiplied_colour* scratch, std::uint8_t* first, bool avx2) noexcept {
     if (variation_of(p) == paint_variation::rows_alike) {
         // One colour along the row.
         paint_row(p, y, x, 1, scratch);
@@ -244,10 +352,22 @@ void store_opaque_row(const paint& p, const pixel_target& t, std::int32_t y, std
         for (std::int32_t i = 0; i < n; ++i) std::memcpy(first + t.bytes_per_pixel * static_cast<std::ptrdiff_t>(i), bytes, static_cast<std::size_t>(t.bytes_per_pixel));
         return;
     }
+#if defined(__x86_64__) && defined(__SSE2__)
+    if (avx2) {
+        if (t.bytes_per_pixel == 4) {
+            store_opaque_avx2<4>(p, t, y, x, n, first);
+        } else {
+            store_opaque_avx2<3>(p, t, y, x, n, first);
+        }
+        return;
+    }
+#else
+    (void)avx2;
+#endif
     if (t.bytes_per_pixel == 4) {
-        store_opaque<4>(p, t, y, x, n, first);
+        store_opaque_base<4>(p, t, y, x, n, first);
     } else {
-        store_opaque<3>(p, t, y, x, n, first);
+        store_opaque_base<3>(p, t, y, x, n, first);
     }
 }
 
@@ -288,6 +408,127 @@ void composite_pixel(const pixel_target& t, std::uint8_t* p, std::uint32_t ring,
         if (t.alpha_byte >= 0) p[t.alpha_byte] = to_byte(total);
     }
     if (t.unused_byte >= 0) p[t.unused_byte] = 0;
+}
+
+namespace {
+
+// Pixel p painted in `mode` by one colour at coverage q (in [0, 1]): composite_pixel's sums with
+// the other layer's coverage 0, whose terms are then exactly 0.
+template <blend_mode mode>
+[[gnu::always_inline]] inline void composite_one(const pixel_target& t, std::uint8_t* p, double q,
+                                                 const premultiplied_colour& c) noexcept {
+    constexpr double per_byte = 1.0 / 255.0;
+    const double a = c.alpha * q;
+    const int n = t.bytes_per_pixel;
+    if constexpr (mode == blend_mode::copy) {
+        const double keep = 1.0 - q;
+        const double share = c.alpha > 0.0 ? q / c.alpha : 0.0;
+        for (int b = 0; b < n; ++b) {
+            const double paint = b == t.alpha_byte ? a : c.channel[b] * share;
+            p[b] = to_byte(p[b] * per_byte * keep + paint);
+        }
+    } else if constexpr (mode == blend_mode::premultiplied) {
+        const double keep = 1.0 - a;
+        for (int b = 0; b < n; ++b) {
+            const double s = b == t.alpha_byte ? a : c.channel[b] * q;
+            p[b] = to_byte(s + p[b] * per_byte * keep);
+        }
+    } else {
+        if (!(a > 0.0)) return;
+        const double dA = t.alpha_byte >= 0 ? p[t.alpha_byte] * per_byte : 1.0;
+        const double kept = dA * (1.0 - a);
+        const double total = a + kept;
+        const double scale = 1.0 / total;
+        for (int b = 0; b < n; ++b) {
+            if (b == t.alpha_byte) continue;
+            p[b] = to_byte((c.channel[b] * q + p[b] * per_byte * kept) * scale);
+        }
+        if (t.alpha_byte >= 0) p[t.alpha_byte] = to_byte(total);
+    }
+    if (t.unused_byte >= 0) p[t.unused_byte] = 0;
+}
+
+// A run of one gradient composited pixel by pixel, each colour made where it is used: the part
+// of the stops followed from the previous pixel's (no search from the first stop), the colour
+// colour_at's.
+template <blend_mode mode, typename Position>
+[[gnu::always_inline]] inline void composite_positions(const paint& p, const pixel_target& t, std::int32_t n,
+                                                       const std::uint8_t* coverage, std::uint32_t constant,
+                                                       std::uint8_t* first, Position position) noexcept {
+    constexpr double per_byte = 1.0 / 255.0;
+    const gradient_stop* const s = p.stops;
+    const int last = p.count - 1;
+    const int step = t.bytes_per_pixel;
+    int k = 0;
+    std::uint8_t* px = first;
+    for (std::int32_t i = 0; i < n; ++i, px += step) {
+        const std::uint32_t cover = coverage != nullptr ? coverage[i] : constant;
+        if (cover == 0) continue;
+        const double at = position(i);
+        const double q = cover * per_byte;
+        if (std::isnan(at) || at < s[0].offset) {
+            composite_one<mode>(t, px, q, s[0].colour);
+        } else if (at >= s[last].offset) {
+            composite_one<mode>(t, px, q, s[last].colour);
+        } else {
+            while (k > 0 && s[k].offset > at) --k;
+            while (s[k + 1].offset <= at) ++k;
+            const premultiplied_colour c =
+                between(s[k].colour, s[k + 1].colour, (at - s[k].offset) / (s[k + 1].offset - s[k].offset));
+            composite_one<mode>(t, px, q, c);
+        }
+    }
+}
+
+template <blend_mode mode>
+void composite_gradient(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
+                        const std::uint8_t* coverage, std::uint32_t constant, std::uint8_t* first) noexcept {
+    const double cy = y + 0.5;
+    if (p.kind == paint_kind::linear) {
+        // paint_row's sums
+        const double dx = p.x1 - p.x0, dy = p.y1 - p.y0;
+        const double length2 = dx * dx + dy * dy;
+        const double down = (cy - p.y0) * dy;
+        composite_positions<mode>(p, t, n, coverage, constant, first, [&](std::int32_t i) {
+            const double along = (x + i + 0.5 - p.x0) * dx;
+            return (along + down) / length2;
+        });
+        return;
+    }
+    const double oy = cy - p.y0;
+    composite_positions<mode>(p, t, n, coverage, constant, first, [&](std::int32_t i) {
+        const double ox = x + i + 0.5 - p.x0;
+        return std::sqrt(ox * ox + oy * oy) / p.x1;
+    });
+}
+
+}  // namespace
+
+void composite_row(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
+                   const std::uint8_t* coverage, std::uint32_t constant, blend_mode mode,
+                   std::uint8_t* first) noexcept {
+    if (variation_of(p) == paint_variation::rows_alike) {
+        const premultiplied_colour c = paint_colour_at(p, x + 0.5, y + 0.5);
+        constexpr double per_byte = 1.0 / 255.0;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::uint32_t cover = coverage != nullptr ? coverage[i] : constant;
+            if (cover == 0) continue;
+            std::uint8_t* const px = first + t.bytes_per_pixel * static_cast<std::ptrdiff_t>(i);
+            switch (mode) {
+                case blend_mode::copy: composite_one<blend_mode::copy>(t, px, cover * per_byte, c); break;
+                case blend_mode::premultiplied: composite_one<blend_mode::premultiplied>(t, px, cover * per_byte, c); break;
+                case blend_mode::over: composite_one<blend_mode::over>(t, px, cover * per_byte, c); break;
+            }
+        }
+        return;
+    }
+    switch (mode) {
+        case blend_mode::copy: composite_gradient<blend_mode::copy>(p, t, y, x, n, coverage, constant, first); break;
+        case blend_mode::premultiplied:
+            composite_gradient<blend_mode::premultiplied>(p, t, y, x, n, coverage, constant, first);
+            break;
+        case blend_mode::over: composite_gradient<blend_mode::over>(p, t, y, x, n, coverage, constant, first); break;
+    }
 }
 
 }  // namespace vestra::kernels::draw
