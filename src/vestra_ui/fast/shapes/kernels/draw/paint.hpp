@@ -74,13 +74,6 @@ void opaque_bytes(const premultiplied_colour& c, const pixel_target& t, std::uin
 void store_opaque_row(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
                       premultiplied_colour* scratch, std::uint8_t* first, bool avx2) noexcept;
 
-// Pixels x .. x + n - 1 of row y, starting at `first`, painted in `mode` by the paint alone at
-// coverage[i] (or `constant` where coverage is null): each the bytes composite_pixel makes of
-// that coverage in the paint's colour at the pixel's centre, the other layer's coverage 0.
-void composite_row(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
-                   const std::uint8_t* coverage, std::uint32_t constant, blend_mode mode,
-                   std::uint8_t* first) noexcept;
-
 // Pixel p painted, in `mode`, by `ring` (0..255) of coverage in `border` and `inner` (0..255)
 // in `fill`: the premultiplied source S = border x ring + fill x inner (per 255), of alpha
 // A = border.alpha x ring + fill.alpha x inner, met once with the pixel:

@@ -127,7 +127,8 @@ void paint_sink::gradient_run(layer& l, std::int32_t y, const coverage_run& run)
     if (l.opaque && run.bytes == nullptr && run.constant == 255) {
         if (l.variation == paint_variation::columns_alike) {
             if (!l.columns_made) {
-                store_opaque_row(*l.source, target_, y, x0_, width_, colours_.data(), l.columns->data(), paths::has_avx2(set_));
+                store_opaque_row(*l.source, target_, y, x0_, width_, colours_.data(), l.columns->data(),
+                                 paths::has_avx2(set_));
                 l.columns_made = true;
             }
             std::memcpy(p, l.columns->data() + static_cast<std::size_t>(run.x - x0_) * step,
@@ -137,7 +138,14 @@ void paint_sink::gradient_run(layer& l, std::int32_t y, const coverage_run& run)
         store_opaque_row(*l.source, target_, y, run.x, run.n, colours_.data(), p, paths::has_avx2(set_));
         return;
     }
-    composite_row(*l.source, target_, y, run.x, run.n, run.bytes, run.constant, mode_, p);
+    paint_row(*l.source, y, run.x, run.n, colours_.data());
+    const premultiplied_colour none{};
+    for (std::int32_t i = 0; i < run.n; ++i, p += step) {
+        const std::uint32_t c = run.bytes != nullptr ? run.bytes[i] : run.constant;
+        if (c == 0) continue;
+        const premultiplied_colour& at = colours_[static_cast<std::size_t>(i)];
+        composite_pixel(target_, p, l.ring ? c : 0, l.ring ? 0 : c, l.ring ? at : none, l.ring ? none : at, mode_);
+    }
 }
 
 // Pixels [x, x + n) under both an outer and an inner run (either may be null): each pixel goes
