@@ -172,11 +172,44 @@ template <int step>
             auto byte = [](double v) {  // to_byte's rounding, branch-free: v is finite here
                 return static_cast<std::uint32_t>(std::clamp(v * 255.0 + 0.5, 0.0, 255.0));
             };
-            for (std::int32_t j = i; j < end; ++j, out += step) {
-                const double f = f0 + (j - i) * df;
-                const std::uint32_t word = fixed | byte(from[0] + by[0] * f) << s0 | byte(from[1] + by[1] * f) << s1 |
-                                           byte(from[2] + by[2] * f) << s2;
-                std::memcpy(out, &word, step);
+            // A channel's value, in units of a byte and rounded up by half, is linear in the
+            // pixel: start + rise x (j - i). Held in fixed point (20 bits of fraction) it is made
+            // by integer sums alone, each exact, and rounded by a shift; the start and rise are
+            // rounded to 2^-21, so a run of a few thousand pixels strays by less than 0.01 of a
+            // byte from the sum in doubles. A rise of 256 or more (a run of one or two pixels)
+            // takes the sums in doubles.
+            constexpr double unit = 1048576.0;  // 2^20
+            std::uint32_t start[3], rise[3];
+            bool integral = true;
+            for (int c = 0; c < 3; ++c) {
+                const double a = (from[c] + by[c] * f0) * 255.0 + 0.5, b = by[c] * df * 255.0;
+                if (!(a > -256.0 && a < 512.0 && b > -256.0 && b < 256.0)) {
+                    integral = false;
+                    break;
+                }
+                // In range: both below 2^29 in magnitude once scaled.
+                start[c] = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(a * unit + 0.5)));
+                rise[c] = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(b * unit + 0.5)));
+            }
+            if (integral) {
+                auto level = [](std::uint32_t v) {  // the byte of a fixed-point value, clamped
+                    const std::int32_t b = static_cast<std::int32_t>(v) >> 20;
+                    return static_cast<std::uint32_t>(b < 0 ? 0 : b > 255 ? 255 : b);
+                };
+                const std::int32_t count = end - i;
+                for (std::int32_t j = 0; j < count; ++j, out += step) {
+                    const auto u = static_cast<std::uint32_t>(j);  // wrapping sums: exact within the run
+                    const std::uint32_t word = fixed | level(start[0] + rise[0] * u) << s0 |
+                                               level(start[1] + rise[1] * u) << s1 | level(start[2] + rise[2] * u) << s2;
+                    std::memcpy(out, &word, step);
+                }
+            } else {
+                for (std::int32_t j = i; j < end; ++j, out += step) {
+                    const double f = f0 + (j - i) * df;
+                    const std::uint32_t word = fixed | byte(from[0] + by[0] * f) << s0 |
+                                               byte(from[1] + by[1] * f) << s1 | byte(from[2] + by[2] * f) << s2;
+                    std::memcpy(out, &word, step);
+                }
             }
         }
         i = end;
