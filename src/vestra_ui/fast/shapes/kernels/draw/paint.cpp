@@ -253,8 +253,8 @@ void roots_base(double* v, int n) noexcept {
 // centre's column and rises after it, so on each side the pixels of each part of the stops form
 // one run, found by solving for the column where the distance meets the part's offset and
 // settled by the exact positions either side. Within a run the colours are made branch-free,
-// a square root and a division per pixel and no search (a loop the compiler runs in vector
-// lanes); every byte is that of the colour at the pixel's position, as paint_colour_at makes it.
+// a square root and a product per pixel and no search (loops the compiler runs in vector
+// lanes).
 template <int step, bool avx2>
 [[gnu::always_inline]] inline void store_radial(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x,
                                                 std::int32_t n, std::uint8_t* first) noexcept {
@@ -311,6 +311,9 @@ template <int step, bool avx2>
             } else {
                 const double x0 = p.x0;
                 const double from_offset = s[k].offset, span = s[k + 1].offset - s[k].offset;
+                // The fraction (distance / radius - offset) / span as one product and a
+                // difference: no division per pixel, and a few units in the last place from it.
+                const double per_distance = 1.0 / (radius * span), from_fraction = from_offset / span;
                 double from[3], by[3];
                 for (int c = 0; c < 3; ++c) {
                     from[c] = s[k].colour.channel[channels[c]];
@@ -335,7 +338,7 @@ template <int step, bool avx2>
                     roots_base(at, m);
 #endif
                     for (int u = 0; u < m; ++u, out += step) {
-                        const double f = (at[u] / radius - from_offset) / span;
+                        const double f = at[u] * per_distance - from_fraction;
                         const std::uint32_t word = fixed | byte(from[0] + by[0] * f) << s0 |
                                                    byte(from[1] + by[1] * f) << s1 | byte(from[2] + by[2] * f) << s2;
                         std::memcpy(out, &word, step);
