@@ -275,9 +275,6 @@ template <int step, bool avx2>
     auto shift = [](int b) { return std::endian::native == std::endian::little ? 8 * b : 8 * (3 - b); };
     const std::uint32_t fixed = t.alpha_byte >= 0 ? 0xFFu << shift(t.alpha_byte) : 0u;
     const int s0 = shift(channels[0]), s1 = shift(channels[1]), s2 = shift(channels[2]);
-    auto byte = [](double v) {  // to_byte's rounding, branch-free: v is finite here
-        return static_cast<std::uint32_t>(std::clamp(v * 255.0 + 0.5, 0.0, 255.0));
-    };
     // Pixels [0, middle) lie left of the centre, their distance falling.
     const double centre = p.x0 - x - 0.5;  // where column(i) is 0
     std::int32_t middle = !(centre > 0.0) ? 0 : centre >= static_cast<double>(n) ? n
@@ -314,11 +311,16 @@ template <int step, bool avx2>
                 // The fraction (distance / radius - offset) / span as one product and a
                 // difference: no division per pixel, and a few units in the last place from it.
                 const double per_distance = 1.0 / (radius * span), from_fraction = from_offset / span;
-                double from[3], by[3];
+                // Each channel in units of a byte, rounded up by half: base + rise x fraction.
+                double base[3], rise[3];
                 for (int c = 0; c < 3; ++c) {
-                    from[c] = s[k].colour.channel[channels[c]];
-                    by[c] = s[k + 1].colour.channel[channels[c]] - from[c];
+                    const double from = s[k].colour.channel[channels[c]];
+                    base[c] = from * 255.0 + 0.5;
+                    rise[c] = (s[k + 1].colour.channel[channels[c]] - from) * 255.0;
                 }
+                auto level = [](double v) {  // the byte, clamped: v is finite here
+                    return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0));
+                };
                 // A chunk at a time: the squared distances, their roots, then the colours.
                 constexpr std::int32_t chunk = 256;
                 double at[chunk];
@@ -339,8 +341,8 @@ template <int step, bool avx2>
 #endif
                     for (int u = 0; u < m; ++u, out += step) {
                         const double f = at[u] * per_distance - from_fraction;
-                        const std::uint32_t word = fixed | byte(from[0] + by[0] * f) << s0 |
-                                                   byte(from[1] + by[1] * f) << s1 | byte(from[2] + by[2] * f) << s2;
+                        const std::uint32_t word = fixed | level(base[0] + rise[0] * f) << s0 |
+                                                   level(base[1] + rise[1] * f) << s1 | level(base[2] + rise[2] * f) << s2;
                         std::memcpy(out, &word, step);
                     }
                 }
