@@ -58,6 +58,10 @@ premultiplied_colour paint_colour_at(const paint& p, double x, double y) noexcep
     return colour_at(p.stops, last, std::sqrt(ox * ox + oy * oy) / p.x1);
 }
 
+namespace {
+void linear_colours(const paint& p, std::int32_t y, std::int32_t x, std::int32_t n, premultiplied_colour* out) noexcept;
+}  // namespace
+
 void paint_row(const paint& p, std::int32_t y, std::int32_t x, std::int32_t n, premultiplied_colour* out) noexcept {
     const double cy = y + 0.5;
     if (variation_of(p) == paint_variation::rows_alike) {
@@ -65,18 +69,12 @@ void paint_row(const paint& p, std::int32_t y, std::int32_t x, std::int32_t n, p
         for (std::int32_t i = 0; i < n; ++i) out[i] = c;
         return;
     }
-    // The same sums as paint_colour_at's, the row's share of them made once.
-    const int last = p.count - 1;
     if (p.kind == paint_kind::linear) {
-        const double dx = p.x1 - p.x0, dy = p.y1 - p.y0;
-        const double length2 = dx * dx + dy * dy;
-        const double down = (cy - p.y0) * dy;
-        for (std::int32_t i = 0; i < n; ++i) {
-            const double along = (x + i + 0.5 - p.x0) * dx;
-            out[i] = colour_at(p.stops, last, (along + down) / length2);
-        }
+        linear_colours(p, y, x, n, out);
         return;
     }
+    // The same sums as paint_colour_at's, the row's share of them made once.
+    const int last = p.count - 1;
     const double oy = cy - p.y0;
     for (std::int32_t i = 0; i < n; ++i) {
         const double ox = x + i + 0.5 - p.x0;
@@ -248,6 +246,39 @@ void roots_base(double* v, int n) noexcept {
     for (; j < n; ++j) v[j] = std::sqrt(v[j]);
 }
 #endif
+
+// A linear gradient's colours along a row, run by run of the stops' parts as store_linear
+// finds them: within a run the fraction is linear in the pixel, so no division or search is
+// made per pixel (each colour a few units in the last place from paint_colour_at's).
+void linear_colours(const paint& p, std::int32_t y, std::int32_t x, std::int32_t n, premultiplied_colour* out) noexcept {
+    const gradient_stop* const s = p.stops;
+    const int last = p.count - 1;
+    const double dx = p.x1 - p.x0, dy = p.y1 - p.y0;  // dx != 0 here: otherwise rows are alike
+    const double length2 = dx * dx + dy * dy;
+    const double base = (x + 0.5 - p.x0) * dx + (y + 0.5 - p.y0) * dy;
+    auto position = [&](std::int32_t i) { return ((x + i + 0.5 - p.x0) * dx + (y + 0.5 - p.y0) * dy) / length2; };
+    auto part = [&](std::int32_t i) { return part_of(s, last, position(i)); };
+    const bool rising = dx > 0.0;
+    std::int32_t i = 0;
+    while (i < n) {
+        const int k = part(i);
+        std::int32_t end = n;
+        if (rising ? k < last : k >= 0) {
+            const double offset = rising ? s[k + 1].offset : s[k].offset;
+            end = run_end(i, n, k, (offset * length2 - base) / dx, part);
+        }
+        if (k < 0 || k == last) {
+            const premultiplied_colour& c = k < 0 ? s[0].colour : s[last].colour;
+            for (std::int32_t j = i; j < end; ++j) out[j] = c;
+        } else {
+            const double span = s[k + 1].offset - s[k].offset;
+            const double f0 = (position(i) - s[k].offset) / span, df = dx / length2 / span;
+            const premultiplied_colour a = s[k].colour, b = s[k + 1].colour;
+            for (std::int32_t j = i; j < end; ++j) out[j] = between(a, b, f0 + (j - i) * df);
+        }
+        i = end;
+    }
+}
 
 // A radial gradient's opaque pixels along a row. The distance from the centre falls up to the
 // centre's column and rises after it, so on each side the pixels of each part of the stops form
