@@ -60,6 +60,7 @@ premultiplied_colour paint_colour_at(const paint& p, double x, double y) noexcep
 
 namespace {
 void linear_colours(const paint& p, std::int32_t y, std::int32_t x, std::int32_t n, premultiplied_colour* out) noexcept;
+void roots_base(double* v, int n) noexcept;
 }  // namespace
 
 void paint_row(const paint& p, std::int32_t y, std::int32_t x, std::int32_t n, premultiplied_colour* out) noexcept {
@@ -73,12 +74,35 @@ void paint_row(const paint& p, std::int32_t y, std::int32_t x, std::int32_t n, p
         linear_colours(p, y, x, n, out);
         return;
     }
-    // The same sums as paint_colour_at's, the row's share of them made once.
+    // The same sums as paint_colour_at's, the row's share of them made once, the square roots a
+    // chunk at a time in vector lanes and the part of the stops followed from pixel to pixel.
+    const gradient_stop* const s = p.stops;
     const int last = p.count - 1;
     const double oy = cy - p.y0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double ox = x + i + 0.5 - p.x0;
-        out[i] = colour_at(p.stops, last, std::sqrt(ox * ox + oy * oy) / p.x1);
+    constexpr std::int32_t chunk = 256;
+    double at[chunk];
+    int k = 0;
+    for (std::int32_t i0 = 0; i0 < n; i0 += chunk) {
+        const int m = static_cast<int>(std::min(chunk, n - i0));
+        for (int u = 0; u < m; ++u) {
+            const double ox = x + (i0 + u) + 0.5 - p.x0;
+            at[u] = ox * ox + oy * oy;
+        }
+        roots_base(at, m);
+        for (int u = 0; u < m; ++u) {
+            const double t = at[u] / p.x1;
+            premultiplied_colour& c = out[i0 + u];
+            if (std::isnan(t) || t < s[0].offset) {
+                c = s[0].colour;
+            } else if (t >= s[last].offset) {
+                c = s[last].colour;
+            } else {
+                // colour_at's part: the last stop at or before t
+                while (k > 0 && s[k].offset > t) --k;
+                while (s[k + 1].offset <= t) ++k;
+                c = between(s[k].colour, s[k + 1].colour, (t - s[k].offset) / (s[k + 1].offset - s[k].offset));
+            }
+        }
     }
 }
 
