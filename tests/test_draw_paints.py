@@ -144,6 +144,18 @@ GRADIENTS = {
         lambda pre: model.linear(SIZE, (20, 0), (20, 28), [(0.2, (255, 255, 0)), (0.5, (0, 0, 0, 60)), (0.5, (0, 200, 200)), (0.9, (255, 255, 255))], pre)),
     "radial": (lambda: draw.RadialGradient((15.5, 12), 14, [(0.1, (255, 255, 255, 255)), (1.0, (40, 0, 90, 30))]),
                lambda pre: model.radial(SIZE, (15.5, 12), 14, [(0.1, (255, 255, 255, 255)), (1.0, (40, 0, 90, 30))], pre)),
+    # Opaque: the covered pixels are made run by run of the stops' parts. (Far from the
+    # pixels' colours at the corners, over the translucent pixel, a step of coverage moves a
+    # channel by more than 1: the last stops are kept near them.)
+    "linear, opaque, diagonal with a hard stop": (
+        lambda: draw.LinearGradient((3, 30), (37, 2), [(0.1, (255, 255, 0)), (0.45, (10, 0, 90)), (0.45, (0, 200, 200)), (0.8, (230, 120, 60))]),
+        lambda pre: model.linear(SIZE, (3, 30), (37, 2), [(0.1, (255, 255, 0)), (0.45, (10, 0, 90)), (0.45, (0, 200, 200)), (0.8, (230, 120, 60))], pre)),
+    "radial, opaque with a hard stop": (
+        lambda: draw.RadialGradient((17.25, 13.5), 11, [(0.2, (255, 255, 0)), (0.5, (0, 0, 0)), (0.5, (0, 200, 200)), (0.9, (200, 180, 120))]),
+        lambda pre: model.radial(SIZE, (17.25, 13.5), 11, [(0.2, (255, 255, 0)), (0.5, (0, 0, 0)), (0.5, (0, 200, 200)), (0.9, (200, 180, 120))], pre)),
+    "radial, opaque, centre off the shape": (
+        lambda: draw.RadialGradient((-6, 40), 30, [(20, 30, 250), (250, 90, 10), (0, 160, 40)]),
+        lambda pre: model.radial(SIZE, (-6, 40), 30, [(20, 30, 250), (250, 90, 10), (0, 160, 40)], pre)),
     "zero length": (lambda: draw.LinearGradient((5, 5), (5, 5), [(255, 0, 0), (0, 90, 255, 200)]),
                     lambda pre: model.solid(SIZE, (0, 90, 255, 200), pre)),
 }

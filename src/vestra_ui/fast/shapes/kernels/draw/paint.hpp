@@ -69,9 +69,10 @@ bool opaque(const paint& p) noexcept;
 void opaque_bytes(const premultiplied_colour& c, const pixel_target& t, std::uint8_t out[4]) noexcept;
 
 // Pixels x .. x + n - 1 of row y, starting at `first`, set to an opaque paint's bytes there
-// (what any blend mode makes of an opaque colour at full coverage).
+// (what any blend mode makes of an opaque colour at full coverage). The bytes are the same on
+// every vector set; `avx2` (the processor runs them) only lets the AVX2 instructions be used.
 void store_opaque_row(const paint& p, const pixel_target& t, std::int32_t y, std::int32_t x, std::int32_t n,
-                      premultiplied_colour* scratch, std::uint8_t* first) noexcept;
+                      premultiplied_colour* scratch, std::uint8_t* first, bool avx2) noexcept;
 
 // Pixel p painted, in `mode`, by `ring` (0..255) of coverage in `border` and `inner` (0..255)
 // in `fill`: the premultiplied source S = border x ring + fill x inner (per 255), of alpha

@@ -127,14 +127,15 @@ void paint_sink::gradient_run(layer& l, std::int32_t y, const coverage_run& run)
     if (l.opaque && run.bytes == nullptr && run.constant == 255) {
         if (l.variation == paint_variation::columns_alike) {
             if (!l.columns_made) {
-                store_opaque_row(*l.source, target_, y, x0_, width_, colours_.data(), l.columns->data());
+                store_opaque_row(*l.source, target_, y, x0_, width_, colours_.data(), l.columns->data(),
+                                 paths::has_avx2(set_));
                 l.columns_made = true;
             }
             std::memcpy(p, l.columns->data() + static_cast<std::size_t>(run.x - x0_) * step,
                         static_cast<std::size_t>(run.n) * step);
             return;
         }
-        store_opaque_row(*l.source, target_, y, run.x, run.n, colours_.data(), p);
+        store_opaque_row(*l.source, target_, y, run.x, run.n, colours_.data(), p, paths::has_avx2(set_));
         return;
     }
     paint_row(*l.source, y, run.x, run.n, colours_.data());
