@@ -419,7 +419,7 @@ std::uint32_t pack_color(const packed_format& f, values::rgba8 color) noexcept {
 }
 
 bool converted_pixels::allocate(const kernels::draw::shape& s, const pixel_target& surface,
-                                const packed_format& format) {
+                                const packed_format& format, bool holes_painted) {
     format_ = &format;
     surface_ = surface;
     // The window the kernels paint: the pieces' bounds rounded out to pixel edges, within the
@@ -451,7 +451,7 @@ bool converted_pixels::allocate(const kernels::draw::shape& s, const pixel_targe
     // A single piece's hole is left alone by the kernels (no coverage there): the pixels wholly
     // inside it need no copy.
     hole_ = {0, 0, 0, 0};
-    if (finite && s.count == 1 && s.pieces[0].has_hole) {
+    if (finite && !holes_painted && s.count == 1 && s.pieces[0].has_hole) {
         const kernels::draw::changed_box h = inside_of(s.pieces[0].hole);
         hole_ = {std::max(h.x0, w.x0), std::max(h.y0, w.y0), std::min(h.x1, w.x1), std::min(h.y1, w.y1)};
         if (hole_.x1 <= hole_.x0 || hole_.y1 <= hole_.y0) hole_ = {0, 0, 0, 0};

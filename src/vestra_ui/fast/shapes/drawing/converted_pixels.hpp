@@ -86,9 +86,10 @@ public:
     // Interpreter lock held. Makes the copy for the pixels `s` can touch within the clip
     // rectangle of `surface` (the surface's own memory, as acquired), the target that paints it
     // at the same pixel coordinates, and takes the paint bytes of `surface`. False with
-    // MemoryError set when the copy cannot be allocated.
+    // MemoryError set when the copy cannot be allocated. `holes_painted`: the painting writes
+    // inside the pieces' holes too (a border's fill), so they are copied as well.
     bool allocate(const kernels::draw::shape& s, const kernels::draw::pixel_target& surface,
-                  const packed_format& format);
+                  const packed_format& format, bool holes_painted = false);
 
     // The copy as the kernels paint it: valid after `allocate`.
     const kernels::draw::pixel_target& target() const noexcept { return copy_target_; }

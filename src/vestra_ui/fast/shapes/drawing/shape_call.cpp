@@ -101,7 +101,8 @@ PyObject* paint_with(PyObject* surface, const color_argument& color, const color
         for (int b = 0; b < 4; ++b) target.colour[b] = fill.paint.bytes[b];
         // A surface whose channels are not whole bytes is painted in a 32-bit copy.
         converted_pixels copy;
-        if (format.converted && !copy.allocate(bounds, target, format.packed)) return nothing;
+        // A border's fill paints the pieces' holes too.
+        if (format.converted && !copy.allocate(bounds, target, format.packed, border != nullptr)) return nothing;
         const kernels::draw::pixel_target& painted = format.converted ? copy.target() : target;
         const kernels::draw::paint* const edge_paint = border != nullptr ? &edge.paint : nullptr;
         // The kernel touches only the pixel memory and numbers: painted without the lock where
@@ -124,19 +125,7 @@ PyObject* paint_shape(PyObject* surface, const color_argument& color,
                       const kernels::draw::shape* shape, double at_x, double at_y,
                       kernels::draw::blend_mode mode, const color_argument* border) {
     static constexpr kernels::draw::shape none{};
-    // A border's fill paints the holes too: they are part of what the painting changes.
-    kernels::draw::shape whole;
-    const kernels::draw::shape* bounds = shape != nullptr ? shape : &none;
-    if (shape != nullptr && border != nullptr) {
-        whole.count = shape->count;
-        for (int p = 0; p < shape->count; ++p) {
-            whole.pieces[p].outer = shape->pieces[p].outer;
-            whole.pieces[p].has_hole = false;
-            whole.pieces[p].hole_inside = true;
-        }
-        bounds = &whole;
-    }
-    return paint_with(surface, color, border, *bounds, shape != nullptr, at_x, at_y, mode,
+    return paint_with(surface, color, border, shape != nullptr ? *shape : none, shape != nullptr, at_x, at_y, mode,
                       [&](const kernels::draw::pixel_target& target, const kernels::draw::paint& fill,
                           const kernels::draw::paint* edge) noexcept {
                           return kernels::draw::draw_painted_shape(*shape, target, fill, edge, mode);

@@ -457,11 +457,12 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
     s.bytes.resize(static_cast<std::size_t>(w));
 
     std::optional<blend_sink> colour;
-    std::optional<paint_sink> painted;
+    thread_paint_sink painted;
+    paint_sink* painting = nullptr;
     coverage_sink* sink_ = nullptr;
     std::uint32_t met = 255;  // the alpha the coverage bytes are met at
     if (gradient != nullptr) {
-        sink_ = &painted.emplace(t, *gradient, nullptr, mode, paths::chosen(), x0, w, s.paints);
+        sink_ = painting = &painted.emplace(t, *gradient, nullptr, mode, paths::chosen(), x0, w, s.paints);
     } else {
         // Source-over's blended alphas, alpha times the coverage div 255, made here with the bytes
         // (so that the columns alike at that alpha join the middle): the sink is handed alpha 255.
@@ -634,7 +635,7 @@ changed_box paint_blurred(const rounded_box& box, double sigma, const pixel_targ
         emit(sink, y, end, mirror0, mirror1, x0, bytes, middle ? lo : w, middle ? hi : w, middle_byte, w);
         y = end;
     }
-    return colour ? colour->finish() : painted->finish();
+    return colour ? colour->finish() : painting->finish();
 }
 
 }  // namespace

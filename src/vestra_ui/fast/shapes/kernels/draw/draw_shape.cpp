@@ -192,10 +192,11 @@ changed_box paint_pieces(const shape& s, const pixel_target& t, std::uint8_t alp
         cells[k]->prepare();
     }
     std::optional<blend_sink> colour;
-    std::optional<paint_sink> painted;
+    thread_paint_sink painted;
+    paint_sink* painting = nullptr;
     coverage_sink* sink = nullptr;
     if (gradient != nullptr) {
-        sink = &painted.emplace(t, *gradient, nullptr, mode, paths::chosen(), x0, x1 - x0, scratch.paints);
+        sink = painting = &painted.emplace(t, *gradient, nullptr, mode, paths::chosen(), x0, x1 - x0, scratch.paints);
     } else {
         sink = &colour.emplace(t, alpha, paths::chosen(), x1 - x0, scratch.blend, premultiplied);
         // A shape larger than the last-level cache would only push its own pixels out of it.
@@ -217,7 +218,7 @@ changed_box paint_pieces(const shape& s, const pixel_target& t, std::uint8_t alp
     for (int k = 0; k < 3; ++k) {
         if (cells[k]) cells[k]->emit(*rows[k]);
     }
-    return colour ? colour->finish() : painted->finish();
+    return colour ? colour->finish() : painting->finish();
 }
 
 // Polygons as they are: the window is their bounds within the clip rectangle, every row computed.
@@ -250,7 +251,8 @@ changed_box paint_polygons(const point* points, const std::size_t* ends, std::si
     }
     cells.prepare();
     if (gradient != nullptr) {
-        paint_sink sink(t, *gradient, nullptr, mode, paths::chosen(), x0, x1 - x0, scratch.paints);
+        thread_paint_sink painted;
+        paint_sink& sink = painted.emplace(t, *gradient, nullptr, mode, paths::chosen(), x0, x1 - x0, scratch.paints);
         cells.emit(sink);
         return sink.finish();
     }
@@ -320,7 +322,8 @@ changed_box paint_layers(const shape& s, const pixel_target& t, const paint& fil
         rasterise(inner_cells[k], k, scratch.coverage[3 + k], inner, inner_ends);
     }
     const std::int32_t width = plan.x1 - plan.x0;
-    paint_sink sink(t, fill, &border, mode, paths::chosen(), plan.x0, width, scratch.paints);
+    thread_paint_sink painted;
+    paint_sink& sink = painted.emplace(t, fill, &border, mode, paths::chosen(), plan.x0, width, scratch.paints);
     last_row o, i;
     std::optional<mirrored_columns> outer_columns, inner_columns;
     coverage_sink* outer_rows = &o;

@@ -239,4 +239,9 @@ changed_box paint_sink::finish() noexcept {
     return c;
 }
 
+std::optional<paint_sink>& thread_paint_sink::slot() noexcept {
+    thread_local std::optional<paint_sink> sink;
+    return sink;
+}
+
 }  // namespace vestra::kernels::draw

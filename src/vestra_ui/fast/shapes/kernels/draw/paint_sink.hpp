@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "base/kernel_paths.hpp"
 #include "blend_sink.hpp"
@@ -75,6 +76,20 @@ private:
     std::vector<premultiplied_colour>& colours_;
     layer fill_, border_;
     changed_box changed_{0, 0, 0, 0};
+};
+
+// The calling thread's one place for a paint_sink, kept off the stack (a paint_sink is large, and
+// drawing may run on the smallest thread stacks). Empty between calls.
+class thread_paint_sink {
+public:
+    template <typename... Args>
+    paint_sink& emplace(Args&&... args) {
+        return slot().emplace(std::forward<Args>(args)...);
+    }
+    ~thread_paint_sink() { slot().reset(); }
+
+private:
+    static std::optional<paint_sink>& slot() noexcept;
 };
 
 }  // namespace vestra::kernels::draw
