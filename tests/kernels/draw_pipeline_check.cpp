@@ -48,7 +48,8 @@ void check_div255() {
 }
 
 // Source-over onto translucent pixels, every pair of destination alpha (0 to 254) and channel
-// byte (0 to 255) at every blended alpha 1 to 254 and a paint that changes with it, through each
+// byte (0 to 255) at every blended alpha 1 to 254 and a paint that changes with it, and runs of
+// repeated pixel values at some of those alphas, through each
 // vector set's constant and varying runs against blend_pixel: the division form's quotients
 // must come out exact, those a multiple of the divisor and those one short of the next included.
 void check_translucent_source_over() {
@@ -59,14 +60,20 @@ void check_translucent_source_over() {
     std::vector<std::uint8_t> start(4 * pixels + 4), want, got;
     std::vector<std::uint8_t> alphas(pixels);
     int compared = 0;
-    for (int alpha_byte : {3, 0}) {
-        for (int i = 0; i < pixels; ++i) {
-            const int dA = i / 256, d = i % 256;
+    // Every pair once each; or in stretches of one pixel value 1 to 40 long (the same value
+    // coming back after others), as on a surface filled with translucent colours.
+    for (int layout = 0; layout < 4; ++layout) {
+        const int alpha_byte = layout % 2 == 0 ? 3 : 0;
+        const bool stretches = layout >= 2;
+        for (int i = 0, j = 0, left = 1; i < pixels; ++i) {
+            if (stretches && --left == 0) left = 1 + (++j * 7) % 40;
+            const int pair = stretches ? (j * 97) % 600 * 101 % pixels : i;
+            const int dA = pair / 256, d = pair % 256;
             std::uint8_t* p = start.data() + 1 + 4 * i;  // words off their boundary
             for (int b = 0; b < 4; ++b) p[b] = static_cast<std::uint8_t>(b == 1 ? 255 - d : b == 2 ? d * 7 : d);
             p[alpha_byte] = static_cast<std::uint8_t>(dA);
         }
-        for (std::uint32_t a = 1; a <= 254; ++a) {
+        for (std::uint32_t a = stretches ? 3 : 1; a <= 254; a += stretches ? 25 : 1) {
             draw::pixel_target t{};
             t.bytes_per_pixel = 4;
             t.alpha_byte = alpha_byte;

@@ -394,15 +394,17 @@ VESTRA_AVX2 void varying_avx2(const pixel_target& t, std::uint8_t* p, std::int32
 }
 
 // The division form of source-over (over8, whose comment shows it exact) for 16 pixels at once,
-// with the AVX-512 reciprocal (relative error below 2^-14, within over8's bound).
+// with the AVX-512 reciprocal (relative error below 2^-14, within over8's bound). The alpha byte
+// is a constant (Ab, as t.alpha_byte), so each byte's shifts are too.
+template <int Ab>
 [[gnu::always_inline]] VESTRA_AVX512 inline __m512i over16(const pixel_target& t, __m512i d, __m512i a32) {
     const __m512i byte = _mm512_set1_epi32(0xFF);
-    const int ab = t.alpha_byte;
+    constexpr int ab = Ab;
     constexpr int trunc = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
     const __m512 f255 = _mm512_set1_ps(255.0f), one = _mm512_set1_ps(1.0f);
     const __m512 af = _mm512_cvtepi32_ps(a32);
     const __m512 a255 = _mm512_mul_ps(af, f255);
-    const __m512 dA = _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srlv_epi32(d, _mm512_set1_epi32(8 * ab)), byte));
+    const __m512 dA = _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(d, 8 * ab), byte));
     const __m512 k = _mm512_mul_ps(dA, _mm512_sub_ps(f255, af));
     const __m512 total = _mm512_max_ps(_mm512_add_ps(a255, k), f255);
     const __m512 half = _mm512_roundscale_ps(_mm512_mul_ps(total, _mm512_set1_ps(0.5f)), trunc);
@@ -451,6 +453,38 @@ struct constant16_terms {
     return _mm512_packus_epi16(lo, hi);
 }
 
+// A constant run onto a surface with per-pixel alpha at byte Ab: a block takes the division where
+// a pixel needs it. A block of one pixel value repeated (a surface filled with one translucent
+// colour) takes the result of the last such block when the value is the same, as it is computed
+// from that value alone.
+template <int Ab>
+VESTRA_AVX512 void constant_over16(const pixel_target& t, std::uint8_t* p, std::int32_t n, const constant16_terms& c) {
+    const pixel_target target = t;
+    std::uint32_t repeated_pixel = 0;
+    __m512i repeated_out = _mm512_setzero_si512();
+    bool repeated = false;
+    run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
+        const __m512i d = _mm512_loadu_si512(p + 4 * i);
+        if (uniform_block16(d, c.a32, Ab)) {
+            *out = constant16(d, c);
+            return true;
+        }
+        const std::uint32_t pixel = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(d)));
+        const __m512i first = _mm512_set1_epi32(static_cast<int>(pixel));
+        if (_mm512_cmpneq_epi32_mask(d, first) != 0) {
+            *out = over16<Ab>(target, d, c.a32);
+            return true;
+        }
+        if (!repeated || pixel != repeated_pixel) {
+            repeated_out = over16<Ab>(target, first, c.a32);
+            repeated_pixel = pixel;
+            repeated = true;
+        }
+        *out = repeated_out;
+        return true;
+    });
+}
+
 // As constant_avx2, 16 pixels a block; shorter runs as constant_avx2. Onto a surface with
 // per-pixel alpha a block takes the division where a pixel needs it. (The target's fields are
 // read once, before the loop: the stores could alias them.)
@@ -464,14 +498,13 @@ VESTRA_AVX512 void constant_avx512(const pixel_target& t, std::uint8_t* p, std::
             return true;
         });
     }
-    const pixel_target target = t;
-    run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
-        const __m512i d = _mm512_loadu_si512(p + 4 * i);
-        *out = uniform_block16(d, c.a32, alpha_byte) ? constant16(d, c) : over16(target, d, c.a32);
-        return true;
-    });
+    switch (alpha_byte) {
+        case 0: return constant_over16<0>(t, p, n, c);
+        case 1: return constant_over16<1>(t, p, n, c);
+        case 2: return constant_over16<2>(t, p, n, c);
+        default: return constant_over16<3>(t, p, n, c);
+    }
 }
-
 // (Below, the zero-masked forms of widening and casts: some compilers' headers start the
 // unmasked ones from an undefined value, which their uninitialised-use warning reports.)
 // A varying run's blend, made once: the paint bytes per lane (0 at an unused byte), the lanes
@@ -537,7 +570,16 @@ VESTRA_AVX512 void varying_avx512(const pixel_target& t, std::uint8_t* p, std::i
         const __m128i alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
         if (_mm_testz_si128(alphas, alphas)) return false;
         const __m512i d = _mm512_loadu_si512(p + 4 * i), a32 = _mm512_maskz_cvtepu8_epi32(0xFFFF, alphas);
-        *out = uniform_block16(d, a32, alpha_byte) ? varying16(d, alphas, v) : over16(target, d, a32);
+        if (uniform_block16(d, a32, alpha_byte)) {
+            *out = varying16(d, alphas, v);
+        } else {
+            switch (alpha_byte) {
+                case 0: *out = over16<0>(target, d, a32); break;
+                case 1: *out = over16<1>(target, d, a32); break;
+                case 2: *out = over16<2>(target, d, a32); break;
+                default: *out = over16<3>(target, d, a32); break;
+            }
+        }
         return true;
     });
 }
