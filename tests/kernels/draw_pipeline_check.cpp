@@ -60,14 +60,15 @@ void check_translucent_source_over() {
     std::vector<std::uint8_t> start(4 * pixels + 4), want, got;
     std::vector<std::uint8_t> alphas(pixels);
     int compared = 0;
-    // Every pair once each; or in stretches of one pixel value 1 to 40 long (the same value
-    // coming back after others), as on a surface filled with translucent colours.
+    // Every pair once each; or in stretches of one pixel value 1 to 80 long (the same value
+    // coming back after others), as on a surface filled with translucent colours, every 37th
+    // pixel another.
     for (int layout = 0; layout < 4; ++layout) {
         const int alpha_byte = layout % 2 == 0 ? 3 : 0;
         const bool stretches = layout >= 2;
         for (int i = 0, j = 0, left = 1; i < pixels; ++i) {
-            if (stretches && --left == 0) left = 1 + (++j * 7) % 40;
-            const int pair = stretches ? (j * 97) % 600 * 101 % pixels : i;
+            if (stretches && --left == 0) left = 1 + (++j * 7) % 80;
+            const int pair = !stretches ? i : i % 37 == 0 ? i * 13 % pixels : (j * 97) % 600 * 101 % pixels;
             const int dA = pair / 256, d = pair % 256;
             std::uint8_t* p = start.data() + 1 + 4 * i;  // words off their boundary
             for (int b = 0; b < 4; ++b) p[b] = static_cast<std::uint8_t>(b == 1 ? 255 - d : b == 2 ? d * 7 : d);

@@ -454,33 +454,24 @@ struct constant16_terms {
 }
 
 // A constant run onto a surface with per-pixel alpha at byte Ab: a block takes the division where
-// a pixel needs it. A block of one pixel value repeated (a surface filled with one translucent
-// colour) takes the result of the last such block when the value is the same, as it is computed
-// from that value alone.
+// a pixel needs it. A block whose pixels are those of the block last blended (as on a surface
+// filled with one translucent colour) takes its result again: a pixel's bytes depend on that
+// pixel alone.
 template <int Ab>
 VESTRA_AVX512 void constant_over16(const pixel_target& t, std::uint8_t* p, std::int32_t n, const constant16_terms& c) {
     const pixel_target target = t;
-    std::uint32_t repeated_pixel = 0;
-    __m512i repeated_out = _mm512_setzero_si512();
-    bool repeated = false;
+    __m512i last_in = _mm512_setzero_si512(), last_out = _mm512_setzero_si512();
+    bool blended = false;
     run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
         const __m512i d = _mm512_loadu_si512(p + 4 * i);
-        if (uniform_block16(d, c.a32, Ab)) {
-            *out = constant16(d, c);
+        if (blended && _mm512_cmpneq_epi32_mask(d, last_in) == 0) {
+            *out = last_out;
             return true;
         }
-        const std::uint32_t pixel = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(d)));
-        const __m512i first = _mm512_set1_epi32(static_cast<int>(pixel));
-        if (_mm512_cmpneq_epi32_mask(d, first) != 0) {
-            *out = over16<Ab>(target, d, c.a32);
-            return true;
-        }
-        if (!repeated || pixel != repeated_pixel) {
-            repeated_out = over16<Ab>(target, first, c.a32);
-            repeated_pixel = pixel;
-            repeated = true;
-        }
-        *out = repeated_out;
+        last_out = uniform_block16(d, c.a32, Ab) ? constant16(d, c) : over16<Ab>(target, d, c.a32);
+        last_in = d;
+        blended = true;
+        *out = last_out;
         return true;
     });
 }
