@@ -322,8 +322,18 @@ VESTRA_AVX2 void constant_avx2(const pixel_target& t, std::uint8_t* p, std::int3
     // The target's fields are read once: the stores could alias them.
     const int alpha_byte = t.alpha_byte;
     const pixel_target target = t;
+    // A block whose pixels are those of the block last blended takes its result again (a pixel's
+    // bytes depend on that pixel alone), which spares the division on a surface filled with one
+    // translucent colour.
+    __m256i previous_in = _mm256_setzero_si256(), previous_out = _mm256_setzero_si256();
+    bool blended = false;
     auto blend = [&](__m256i d) VESTRA_AVX2 {
-        return alpha_byte < 0 || uniform_block8(d, c.a32, alpha_byte) ? constant8(d, c) : over8(target, d, c.a32);
+        if (alpha_byte < 0) return constant8(d, c);
+        if (blended && _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, previous_in)) == -1) return previous_out;
+        previous_out = uniform_block8(d, c.a32, alpha_byte) ? constant8(d, c) : over8(target, d, c.a32);
+        previous_in = d;
+        blended = true;
+        return previous_out;
     };
     if (n < 8) return store_ends_of_run(p, n, blend(ends_of_run(p, n)));
     auto* last = reinterpret_cast<__m256i*>(p + 4 * (n - 8));
@@ -458,20 +468,20 @@ struct constant16_terms {
 // filled with one translucent colour) takes its result again: a pixel's bytes depend on that
 // pixel alone.
 template <int Ab>
-VESTRA_AVX512 void constant_over16(const pixel_target& t, std::uint8_t* p, std::int32_t n, const constant16_terms& c) {
+[[gnu::noinline]] VESTRA_AVX512 void constant_over16(const pixel_target& t, std::uint8_t* p, std::int32_t n, const constant16_terms& c) {
     const pixel_target target = t;
-    __m512i last_in = _mm512_setzero_si512(), last_out = _mm512_setzero_si512();
+    __m512i previous_in = _mm512_setzero_si512(), previous_out = _mm512_setzero_si512();
     bool blended = false;
     run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
         const __m512i d = _mm512_loadu_si512(p + 4 * i);
-        if (blended && _mm512_cmpneq_epi32_mask(d, last_in) == 0) {
-            *out = last_out;
+        if (blended && _mm512_cmpneq_epi32_mask(d, previous_in) == 0) {
+            *out = previous_out;
             return true;
         }
-        last_out = uniform_block16(d, c.a32, Ab) ? constant16(d, c) : over16<Ab>(target, d, c.a32);
-        last_in = d;
+        previous_out = uniform_block16(d, c.a32, Ab) ? constant16(d, c) : over16<Ab>(target, d, c.a32);
+        previous_in = d;
         blended = true;
-        *out = last_out;
+        *out = previous_out;
         return true;
     });
 }
@@ -540,6 +550,22 @@ struct varying16_terms {
     return _mm512_mask_blend_epi32(written, d, _mm512_packus_epi16(lo, hi));
 }
 
+// A varying run onto a surface with per-pixel alpha at byte Ab: a block takes the division where a
+// pixel needs it. (Not inlined, here and in constant_over16: the four forms' vectors would share
+// one stack frame, too large for the smallest thread stacks under the address sanitizer.)
+template <int Ab>
+[[gnu::noinline]] VESTRA_AVX512 void varying_over16(const pixel_target& t, std::uint8_t* p, std::int32_t n,
+                                                    const std::uint8_t* alpha, const varying16_terms& v) {
+    const pixel_target target = t;
+    run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
+        const __m128i alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
+        if (_mm_testz_si128(alphas, alphas)) return false;
+        const __m512i d = _mm512_loadu_si512(p + 4 * i), a32 = _mm512_maskz_cvtepu8_epi32(0xFFFF, alphas);
+        *out = uniform_block16(d, a32, Ab) ? varying16(d, alphas, v) : over16<Ab>(target, d, a32);
+        return true;
+    });
+}
+
 // As varying_avx2, 16 pixels a block; shorter runs as varying_avx2. A block whose alphas are all
 // 0 is not written; onto a surface with per-pixel alpha a block takes the division where a pixel
 // needs it.
@@ -556,23 +582,12 @@ VESTRA_AVX512 void varying_avx512(const pixel_target& t, std::uint8_t* p, std::i
             return true;
         });
     }
-    const pixel_target target = t;
-    run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
-        const __m128i alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
-        if (_mm_testz_si128(alphas, alphas)) return false;
-        const __m512i d = _mm512_loadu_si512(p + 4 * i), a32 = _mm512_maskz_cvtepu8_epi32(0xFFFF, alphas);
-        if (uniform_block16(d, a32, alpha_byte)) {
-            *out = varying16(d, alphas, v);
-        } else {
-            switch (alpha_byte) {
-                case 0: *out = over16<0>(target, d, a32); break;
-                case 1: *out = over16<1>(target, d, a32); break;
-                case 2: *out = over16<2>(target, d, a32); break;
-                default: *out = over16<3>(target, d, a32); break;
-            }
-        }
-        return true;
-    });
+    switch (alpha_byte) {
+        case 0: return varying_over16<0>(t, p, n, alpha, v);
+        case 1: return varying_over16<1>(t, p, n, alpha, v);
+        case 2: return varying_over16<2>(t, p, n, alpha, v);
+        default: return varying_over16<3>(t, p, n, alpha, v);
+    }
 }
 
 #undef VESTRA_AVX512
