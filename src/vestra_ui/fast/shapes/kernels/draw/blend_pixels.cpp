@@ -322,17 +322,17 @@ VESTRA_AVX2 void constant_avx2(const pixel_target& t, std::uint8_t* p, std::int3
     // The target's fields are read once: the stores could alias them.
     const int alpha_byte = t.alpha_byte;
     const pixel_target target = t;
-    // A block whose pixels are those of the block last blended takes its result again (a pixel's
-    // bytes depend on that pixel alone), which spares the division on a surface filled with one
-    // translucent colour.
+    // A block needing the division whose pixels are those of the block last divided takes its
+    // result again (a pixel's bytes depend on that pixel alone), which spares the division on a
+    // surface filled with one translucent colour.
     __m256i previous_in = _mm256_setzero_si256(), previous_out = _mm256_setzero_si256();
-    bool blended = false;
+    bool divided = false;
     auto blend = [&](__m256i d) VESTRA_AVX2 {
-        if (alpha_byte < 0) return constant8(d, c);
-        if (blended && _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, previous_in)) == -1) return previous_out;
-        previous_out = uniform_block8(d, c.a32, alpha_byte) ? constant8(d, c) : over8(target, d, c.a32);
+        if (alpha_byte < 0 || uniform_block8(d, c.a32, alpha_byte)) return constant8(d, c);
+        if (divided && _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, previous_in)) == -1) return previous_out;
+        previous_out = over8(target, d, c.a32);
         previous_in = d;
-        blended = true;
+        divided = true;
         return previous_out;
     };
     if (n < 8) return store_ends_of_run(p, n, blend(ends_of_run(p, n)));
@@ -464,24 +464,25 @@ struct constant16_terms {
 }
 
 // A constant run onto a surface with per-pixel alpha at byte Ab: a block takes the division where
-// a pixel needs it. A block whose pixels are those of the block last blended (as on a surface
-// filled with one translucent colour) takes its result again: a pixel's bytes depend on that
-// pixel alone.
+// a pixel needs it, and a block that needs it whose pixels are those of the block last divided (as
+// on a surface filled with one translucent colour) takes that block's result again: a pixel's
+// bytes depend on that pixel alone. Uniform blocks take no compare.
 template <int Ab>
 [[gnu::noinline]] VESTRA_AVX512 void constant_over16(const pixel_target& t, std::uint8_t* p, std::int32_t n, const constant16_terms& c) {
     const pixel_target target = t;
     __m512i previous_in = _mm512_setzero_si512(), previous_out = _mm512_setzero_si512();
-    bool blended = false;
+    bool divided = false;
     run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
         const __m512i d = _mm512_loadu_si512(p + 4 * i);
-        if (blended && _mm512_cmpneq_epi32_mask(d, previous_in) == 0) {
+        if (uniform_block16(d, c.a32, Ab)) {
+            *out = constant16(d, c);
+        } else if (divided && _mm512_cmpneq_epi32_mask(d, previous_in) == 0) {
             *out = previous_out;
-            return true;
+        } else {
+            *out = previous_out = over16<Ab>(target, d, c.a32);
+            previous_in = d;
+            divided = true;
         }
-        previous_out = uniform_block16(d, c.a32, Ab) ? constant16(d, c) : over16<Ab>(target, d, c.a32);
-        previous_in = d;
-        blended = true;
-        *out = previous_out;
         return true;
     });
 }
