@@ -466,18 +466,21 @@ struct constant16_terms {
 // A constant run onto a surface with per-pixel alpha at byte Ab: a block takes the division where
 // a pixel needs it, and a block that needs it whose pixels are those of the block last divided (as
 // on a surface filled with one translucent colour) takes that block's result again: a pixel's
-// bytes depend on that pixel alone. Uniform blocks take no compare.
+// bytes depend on that pixel alone. Until a block needs the division, blocks take no compare.
 template <int Ab>
-[[gnu::noinline]] VESTRA_AVX512 void constant_over16(const pixel_target& t, std::uint8_t* p, std::int32_t n, const constant16_terms& c) {
+[[gnu::noinline]] VESTRA_AVX512 void constant_over16(const pixel_target& t, std::uint8_t* p, std::int32_t n,
+                                                     const constant16_terms& terms) {
+    // Copies, kept in registers: the stores could alias the caller's.
     const pixel_target target = t;
+    const constant16_terms c = terms;
     __m512i previous_in = _mm512_setzero_si512(), previous_out = _mm512_setzero_si512();
     bool divided = false;
     run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
         const __m512i d = _mm512_loadu_si512(p + 4 * i);
-        if (uniform_block16(d, c.a32, Ab)) {
-            *out = constant16(d, c);
-        } else if (divided && _mm512_cmpneq_epi32_mask(d, previous_in) == 0) {
+        if (divided && _mm512_cmpneq_epi32_mask(d, previous_in) == 0) {
             *out = previous_out;
+        } else if (uniform_block16(d, c.a32, Ab)) {
+            *out = constant16(d, c);
         } else {
             *out = previous_out = over16<Ab>(target, d, c.a32);
             previous_in = d;
@@ -556,8 +559,10 @@ struct varying16_terms {
 // one stack frame, too large for the smallest thread stacks under the address sanitizer.)
 template <int Ab>
 [[gnu::noinline]] VESTRA_AVX512 void varying_over16(const pixel_target& t, std::uint8_t* p, std::int32_t n,
-                                                    const std::uint8_t* alpha, const varying16_terms& v) {
+                                                    const std::uint8_t* alpha, const varying16_terms& terms) {
+    // Copies, kept in registers: the stores could alias the caller's.
     const pixel_target target = t;
+    const varying16_terms v = terms;
     run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
         const __m128i alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
         if (_mm_testz_si128(alphas, alphas)) return false;
