@@ -19,4 +19,5 @@ def test_vector_paths_equal_the_reference_kernel():
                             env=compiler_env())
     assert result.returncode == 0, result.stdout + result.stderr
     assert "div255: all 65026 values" in result.stdout
+    assert "translucent source-over:" in result.stdout
     assert "all checks passed" in result.stdout

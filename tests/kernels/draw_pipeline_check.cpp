@@ -18,6 +18,7 @@
 #include "base/blend_div255.hpp"
 #include "base/kernel_paths.hpp"
 #include "check_random.hpp"
+#include "draw/blend_pixels.hpp"
 #include "draw/draw_shape.hpp"
 
 namespace {
@@ -44,6 +45,71 @@ void check_div255() {
     }
     if ((65535u * 257u) >> 16 != 256) fail("saturated multiply-high", 65535);
     std::printf("div255: all %u values\n", 255u * 255u + 1u);
+}
+
+// Source-over onto translucent pixels, every pair of destination alpha (0 to 254) and channel
+// byte (0 to 255) at every blended alpha 1 to 254 and a paint that changes with it, and runs of
+// repeated pixel values at some of those alphas, through each
+// vector set's constant and varying runs against blend_pixel: the division form's quotients
+// must come out exact, those a multiple of the divisor and those one short of the next included.
+void check_translucent_source_over() {
+    constexpr int pixels = 255 * 256;
+    const paths::vector_set sets[] = {paths::vector_set::sse2, paths::vector_set::avx2,
+                                      paths::vector_set::avx512};
+    const char* names[] = {"sse2", "avx2", "avx512"};
+    std::vector<std::uint8_t> start(4 * pixels + 4), want, got;
+    std::vector<std::uint8_t> alphas(pixels);
+    int compared = 0;
+    // Every pair once each; or in stretches of one pixel value 1 to 80 long (the same value
+    // coming back after others), as on a surface filled with translucent colours, every 37th
+    // pixel another.
+    for (int layout = 0; layout < 4; ++layout) {
+        const int alpha_byte = layout % 2 == 0 ? 3 : 0;
+        const bool stretches = layout >= 2;
+        for (int i = 0, j = 0, left = 1; i < pixels; ++i) {
+            if (stretches && --left == 0) left = 1 + (++j * 7) % 80;
+            const int pair = !stretches ? i : i % 37 == 0 ? i * 13 % pixels : (j * 97) % 600 * 101 % pixels;
+            const int dA = pair / 256, d = pair % 256;
+            std::uint8_t* p = start.data() + 1 + 4 * i;  // words off their boundary
+            for (int b = 0; b < 4; ++b) p[b] = static_cast<std::uint8_t>(b == 1 ? 255 - d : b == 2 ? d * 7 : d);
+            p[alpha_byte] = static_cast<std::uint8_t>(dA);
+        }
+        for (std::uint32_t a = stretches ? 3 : 1; a <= 254; a += stretches ? 25 : 1) {
+            draw::pixel_target t{};
+            t.bytes_per_pixel = 4;
+            t.alpha_byte = alpha_byte;
+            t.unused_byte = -1;
+            for (int b = 0; b < 4; ++b) t.colour[b] = static_cast<std::uint8_t>(a * 37 + b * 91 + (a % 3 == 0 ? 128 : 0));
+            t.colour[alpha_byte] = 255;
+            for (int i = 0; i < pixels; ++i) alphas[i] = static_cast<std::uint8_t>((a + i) % 256);
+            for (int varying = 0; varying < 2; ++varying) {
+                want = start;
+                if (varying) {
+                    blend::blend_varying(t, want.data() + 1, 0, pixels, alphas.data(), paths::vector_set::scalar);
+                } else {
+                    blend::blend_constant(t, want.data() + 1, 0, pixels, a, paths::vector_set::scalar);
+                }
+                for (int k = 0; k < 3; ++k) {
+                    if (!paths::processor_has(sets[k])) continue;
+                    got = start;
+                    if (varying) {
+                        blend::blend_varying(t, got.data() + 1, 0, pixels, alphas.data(), sets[k]);
+                    } else {
+                        blend::blend_constant(t, got.data() + 1, 0, pixels, a, sets[k]);
+                    }
+                    ++compared;
+                    if (got != want) {
+                        std::size_t at = 0;
+                        while (got[at] == want[at]) ++at;
+                        std::printf("%s %s a %u: byte %zu is %d, scalar %d\n", names[k],
+                                    varying ? "varying" : "constant", a, at, got[at], want[at]);
+                        fail("translucent source-over differs from blend_pixel", a);
+                    }
+                }
+            }
+        }
+    }
+    std::printf("translucent source-over: %d runs of %d pixels compared with blend_pixel\n", compared, pixels);
 }
 
 constexpr std::size_t guard = 64;
@@ -271,6 +337,7 @@ void check_paths(int cases) {
 int check_draw_pipeline(int argc, char** argv) {
     const int cases = argc > 1 ? std::atoi(argv[1]) : 4000;
     check_div255();
+    check_translucent_source_over();
     check_paths(cases);
     if (failures != 0) {
         std::printf("%d checks failed\n", failures);

@@ -3,8 +3,9 @@
 // of a product that is below 2^16 anyway, and the rounding division by 255 of x is
 // ((x + 128) * 257) >> 16, one multiply-high, so each lane is the scalar integer. On a surface
 // with per-pixel alpha a block takes that form only when every pixel in it is uniform (dA = 255,
-// a = 255 or a = 0); any other block takes the division, over8 in the AVX2 and AVX-512 forms and
-// blend_pixel itself in the SSE2 one, as an SSE2 block's tail and 24-bit pixels do.
+// a = 255 or a = 0); any other block takes the division, done exactly in float lanes (over8 in the
+// AVX2 form, over16 in the AVX-512 one) and by blend_pixel itself in the SSE2 one, as an SSE2
+// block's tail and 24-bit pixels are.
 #include "blend_pixels.hpp"
 
 #include "base/word_fill.hpp"
@@ -185,41 +186,48 @@ VESTRA_AVX2 void store_words_avx2(std::uint8_t* p, std::int32_t n, std::uint32_t
 }
 
 // Source-over of 8 pixels d (per-pixel alpha at byte t.alpha_byte) at alphas a32 (per 32-bit
-// lane, 1 to 255), the division of blend_pixel in each lane: k = dA (255 - a), T = 255 a + k,
-// each colour (s a 255 + d k + T div 2) div T and alpha (T + 127) div 255. Numerators stay below
-// 2^25 and divisors below 2^16: the product of a numerator and the double 1 / T is within far
-// less than 1 of the quotient, so its truncation is the integer quotient or one off it, which
-// the remainder then corrects, exactly.
+// lane, 0 to 255), the division of blend_pixel in each lane: k = dA (255 - a), T = 255 a + k,
+// each colour (s a 255 + d k + T div 2) div T and alpha (T + 127) div 255; a pixel at alpha 0
+// keeps its bytes.
+//
+// The division is done in floats, exactly. Every term is an integer below 2^24, so exact in a
+// float, and every sum and product below is one too: 255 a, k, T <= 65025; s 255 a and d k
+// <= 255 * 65025; the numerator N = s 255 a + d k + T div 2 <= 255.5 T < 2^24; q T <= 255 T.
+// The quotient estimate is Q = N * r with r = rcp(T) * (1 + 2^-11). The processor's reciprocal
+// has a relative error below 1.5 * 2^-12 (whichever processor: that is the instruction's bound,
+// and the AVX-512 one is below 2^-14), and the two float products round by at most 2^-24 each, so
+// Q / (N / T) lies within (1 + 2^-11)(1 -+ 1.5 * 2^-12)(1 -+ 2^-24)^2, that is between
+// 1 + 2^-13 - 2^-23 (above 1) and 1 + 3.5 * 2^-12. Then N / T <= Q < N / T + 0.22 (N / T <= 255.5),
+// so q = trunc(Q) is the floor of N / T or one more, and never above 255, nor Q ever 256 or more
+// (no conversion here can go out of range). q T > N (exact) says it is one more; subtracting 1
+// there leaves the exact quotient, whatever the reciprocal's precision. T >= 255 wherever a >= 1;
+// the maximum with 255 only keeps a pixel at alpha 0 (whose result is dropped) from dividing by 0.
 [[gnu::always_inline]] VESTRA_AVX2 inline __m256i over8(const pixel_target& t, __m256i d, __m256i a32) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const int ab = t.alpha_byte;
-    const __m256i dA = _mm256_and_si256(_mm256_srlv_epi32(d, _mm256_set1_epi32(8 * ab)), byte);
-    const __m256i k = _mm256_mullo_epi32(dA, _mm256_sub_epi32(byte, a32));
-    const __m256i total = _mm256_add_epi32(_mm256_mullo_epi32(a32, byte), k);
-    const __m256i half = _mm256_srli_epi32(total, 1);
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d r_lo = _mm256_div_pd(one, _mm256_cvtepi32_pd(_mm256_castsi256_si128(total)));
-    const __m256d r_hi = _mm256_div_pd(one, _mm256_cvtepi32_pd(_mm256_extracti128_si256(total, 1)));
-    const __m256i a255 = _mm256_mullo_epi32(a32, byte);
-    // (T + 127) div 255 as div255_round(T - ... ): T <= 65025, so (T + 128 + ((T + 128) >> 8)) >> 8.
-    const __m256i t128 = _mm256_add_epi32(total, _mm256_set1_epi32(128));
+    constexpr int trunc = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+    const __m256 f255 = _mm256_set1_ps(255.0f), one = _mm256_set1_ps(1.0f);
+    const __m256 af = _mm256_cvtepi32_ps(a32);
+    const __m256 a255 = _mm256_mul_ps(af, f255);
+    const __m256 dA = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srlv_epi32(d, _mm256_set1_epi32(8 * ab)), byte));
+    const __m256 k = _mm256_mul_ps(dA, _mm256_sub_ps(f255, af));
+    const __m256 total = _mm256_max_ps(_mm256_add_ps(a255, k), f255);
+    const __m256 half = _mm256_round_ps(_mm256_mul_ps(total, _mm256_set1_ps(0.5f)), trunc);
+    const __m256 r = _mm256_mul_ps(_mm256_rcp_ps(total), _mm256_set1_ps(1.0f + 0x1p-11f));
+    // (T + 127) div 255: T <= 65025, so (T + 128 + ((T + 128) >> 8)) >> 8.
+    const __m256i t128 = _mm256_add_epi32(_mm256_cvttps_epi32(total), _mm256_set1_epi32(128));
     __m256i out = _mm256_slli_epi32(_mm256_srli_epi32(_mm256_add_epi32(t128, _mm256_srli_epi32(t128, 8)), 8), 8 * ab);
     for (int b = 0; b < 4; ++b) {
         if (b == ab) continue;
-        const __m256i db = _mm256_and_si256(_mm256_srli_epi32(d, 8 * b), byte);
-        const __m256i num = _mm256_add_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(t.colour[b]), a255), _mm256_mullo_epi32(db, k)),
+        const __m256 db = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(d, 8 * b), byte));
+        const __m256 num = _mm256_add_ps(
+            _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(static_cast<float>(t.colour[b])), a255), _mm256_mul_ps(db, k)),
             half);
-        const __m256d q_lo = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(num)), r_lo);
-        const __m256d q_hi = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(num, 1)), r_hi);
-        __m256i q = _mm256_set_m128i(_mm256_cvttpd_epi32(q_hi), _mm256_cvttpd_epi32(q_lo));
-        const __m256i rem = _mm256_sub_epi32(num, _mm256_mullo_epi32(q, total));
-        // rem < 0: one too many; rem >= T: one too few (the compares give -1 where true).
-        q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rem));
-        q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(rem, _mm256_sub_epi32(total, _mm256_set1_epi32(1))));
-        out = _mm256_or_si256(out, _mm256_slli_epi32(q, 8 * b));
+        const __m256 q = _mm256_round_ps(_mm256_mul_ps(num, r), trunc);
+        const __m256 over = _mm256_cmp_ps(_mm256_mul_ps(q, total), num, _CMP_GT_OQ);  // one too many
+        const __m256 exact = _mm256_sub_ps(q, _mm256_and_ps(over, one));
+        out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_cvttps_epi32(exact), 8 * b));
     }
-    // A pixel at alpha 0 keeps its bytes.
     return _mm256_blendv_epi8(out, d, _mm256_cmpeq_epi32(a32, _mm256_setzero_si256()));
 }
 
@@ -314,8 +322,18 @@ VESTRA_AVX2 void constant_avx2(const pixel_target& t, std::uint8_t* p, std::int3
     // The target's fields are read once: the stores could alias them.
     const int alpha_byte = t.alpha_byte;
     const pixel_target target = t;
+    // A block needing the division whose pixels are those of the block last divided takes its
+    // result again (a pixel's bytes depend on that pixel alone), which spares the division on a
+    // surface filled with one translucent colour.
+    __m256i previous_in = _mm256_setzero_si256(), previous_out = _mm256_setzero_si256();
+    bool divided = false;
     auto blend = [&](__m256i d) VESTRA_AVX2 {
-        return alpha_byte < 0 || uniform_block8(d, c.a32, alpha_byte) ? constant8(d, c) : over8(target, d, c.a32);
+        if (alpha_byte < 0 || uniform_block8(d, c.a32, alpha_byte)) return constant8(d, c);
+        if (divided && _mm256_movemask_epi8(_mm256_cmpeq_epi32(d, previous_in)) == -1) return previous_out;
+        previous_out = over8(target, d, c.a32);
+        previous_in = d;
+        divided = true;
+        return previous_out;
     };
     if (n < 8) return store_ends_of_run(p, n, blend(ends_of_run(p, n)));
     auto* last = reinterpret_cast<__m256i*>(p + 4 * (n - 8));
@@ -385,18 +403,36 @@ VESTRA_AVX2 void varying_avx2(const pixel_target& t, std::uint8_t* p, std::int32
     return _mm512_mask_cmpneq_epi32_mask(bad, a32, _mm512_set1_epi32(255)) == 0;
 }
 
-// Half h (0 low, 1 high) of v. (Here and below the zero-masked forms: some compilers' headers
-// start the unmasked extract, insert, widening and casts from an undefined value, which their
-// uninitialised-use warning reports.)
-[[gnu::always_inline]] VESTRA_AVX512 inline __m256i half_of(__m512i v, int h) {
-    return h == 0 ? _mm512_maskz_extracti64x4_epi64(0xFF, v, 0) : _mm512_maskz_extracti64x4_epi64(0xFF, v, 1);
-}
-
-// The division form of source-over (over8) for 16 pixels, a half at a time.
+// The division form of source-over (over8, whose comment shows it exact) for 16 pixels at once,
+// with the AVX-512 reciprocal (relative error below 2^-14, within over8's bound). The alpha byte
+// is a constant (Ab, as t.alpha_byte), so each byte's shifts are too.
+template <int Ab>
 [[gnu::always_inline]] VESTRA_AVX512 inline __m512i over16(const pixel_target& t, __m512i d, __m512i a32) {
-    const __m256i lo = over8(t, half_of(d, 0), half_of(a32, 0));
-    const __m256i hi = over8(t, half_of(d, 1), half_of(a32, 1));
-    return _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_broadcast_i64x4(0xFF, lo), hi, 1);
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    constexpr int ab = Ab;
+    constexpr int trunc = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+    const __m512 f255 = _mm512_set1_ps(255.0f), one = _mm512_set1_ps(1.0f);
+    const __m512 af = _mm512_cvtepi32_ps(a32);
+    const __m512 a255 = _mm512_mul_ps(af, f255);
+    const __m512 dA = _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(d, 8 * ab), byte));
+    const __m512 k = _mm512_mul_ps(dA, _mm512_sub_ps(f255, af));
+    const __m512 total = _mm512_max_ps(_mm512_add_ps(a255, k), f255);
+    const __m512 half = _mm512_roundscale_ps(_mm512_mul_ps(total, _mm512_set1_ps(0.5f)), trunc);
+    const __m512 r = _mm512_mul_ps(_mm512_rcp14_ps(total), _mm512_set1_ps(1.0f + 0x1p-11f));
+    const __m512i t128 = _mm512_add_epi32(_mm512_cvttps_epi32(total), _mm512_set1_epi32(128));
+    __m512i out = _mm512_slli_epi32(_mm512_srli_epi32(_mm512_add_epi32(t128, _mm512_srli_epi32(t128, 8)), 8), 8 * ab);
+    for (int b = 0; b < 4; ++b) {
+        if (b == ab) continue;
+        const __m512 db = _mm512_cvtepi32_ps(_mm512_and_si512(_mm512_srli_epi32(d, 8 * b), byte));
+        const __m512 num = _mm512_add_ps(
+            _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(static_cast<float>(t.colour[b])), a255), _mm512_mul_ps(db, k)),
+            half);
+        const __m512 q = _mm512_roundscale_ps(_mm512_mul_ps(num, r), trunc);
+        const __mmask16 over = _mm512_cmp_ps_mask(_mm512_mul_ps(q, total), num, _CMP_GT_OQ);  // one too many
+        const __m512 exact = _mm512_mask_sub_ps(q, over, q, one);
+        out = _mm512_or_si512(out, _mm512_slli_epi32(_mm512_cvttps_epi32(exact), 8 * b));
+    }
+    return _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(a32, _mm512_setzero_si512()), out, d);
 }
 
 // A constant run's blend, made once: s*a + 128 and 255 - a per lane (0 and 0 at an unused byte),
@@ -427,6 +463,33 @@ struct constant16_terms {
     return _mm512_packus_epi16(lo, hi);
 }
 
+// A constant run onto a surface with per-pixel alpha at byte Ab: a block takes the division where
+// a pixel needs it, and a block that needs it whose pixels are those of the block last divided (as
+// on a surface filled with one translucent colour) takes that block's result again: a pixel's
+// bytes depend on that pixel alone. Until a block needs the division, blocks take no compare.
+template <int Ab>
+[[gnu::noinline]] VESTRA_AVX512 void constant_over16(const pixel_target& t, std::uint8_t* p, std::int32_t n,
+                                                     const constant16_terms& terms) {
+    // Copies, kept in registers: the stores could alias the caller's.
+    const pixel_target target = t;
+    const constant16_terms c = terms;
+    __m512i previous_in = _mm512_setzero_si512(), previous_out = _mm512_setzero_si512();
+    bool divided = false;
+    run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
+        const __m512i d = _mm512_loadu_si512(p + 4 * i);
+        if (divided && _mm512_cmpneq_epi32_mask(d, previous_in) == 0) {
+            *out = previous_out;
+        } else if (uniform_block16(d, c.a32, Ab)) {
+            *out = constant16(d, c);
+        } else {
+            *out = previous_out = over16<Ab>(target, d, c.a32);
+            previous_in = d;
+            divided = true;
+        }
+        return true;
+    });
+}
+
 // As constant_avx2, 16 pixels a block; shorter runs as constant_avx2. Onto a surface with
 // per-pixel alpha a block takes the division where a pixel needs it. (The target's fields are
 // read once, before the loop: the stores could alias them.)
@@ -440,14 +503,15 @@ VESTRA_AVX512 void constant_avx512(const pixel_target& t, std::uint8_t* p, std::
             return true;
         });
     }
-    const pixel_target target = t;
-    run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
-        const __m512i d = _mm512_loadu_si512(p + 4 * i);
-        *out = uniform_block16(d, c.a32, alpha_byte) ? constant16(d, c) : over16(target, d, c.a32);
-        return true;
-    });
+    switch (alpha_byte) {
+        case 0: return constant_over16<0>(t, p, n, c);
+        case 1: return constant_over16<1>(t, p, n, c);
+        case 2: return constant_over16<2>(t, p, n, c);
+        default: return constant_over16<3>(t, p, n, c);
+    }
 }
-
+// (Below, the zero-masked forms of widening and casts: some compilers' headers start the
+// unmasked ones from an undefined value, which their uninitialised-use warning reports.)
 // A varying run's blend, made once: the paint bytes per lane (0 at an unused byte), the lanes
 // blended, the byte permutes that put a block's 16 alphas into the 16-bit lanes of their pixels
 // for its low and high unpacked halves, and the constants.
@@ -490,6 +554,24 @@ struct varying16_terms {
     return _mm512_mask_blend_epi32(written, d, _mm512_packus_epi16(lo, hi));
 }
 
+// A varying run onto a surface with per-pixel alpha at byte Ab: a block takes the division where a
+// pixel needs it. (Not inlined, here and in constant_over16: the four forms' vectors would share
+// one stack frame, too large for the smallest thread stacks under the address sanitizer.)
+template <int Ab>
+[[gnu::noinline]] VESTRA_AVX512 void varying_over16(const pixel_target& t, std::uint8_t* p, std::int32_t n,
+                                                    const std::uint8_t* alpha, const varying16_terms& terms) {
+    // Copies, kept in registers: the stores could alias the caller's.
+    const pixel_target target = t;
+    const varying16_terms v = terms;
+    run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
+        const __m128i alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
+        if (_mm_testz_si128(alphas, alphas)) return false;
+        const __m512i d = _mm512_loadu_si512(p + 4 * i), a32 = _mm512_maskz_cvtepu8_epi32(0xFFFF, alphas);
+        *out = uniform_block16(d, a32, Ab) ? varying16(d, alphas, v) : over16<Ab>(target, d, a32);
+        return true;
+    });
+}
+
 // As varying_avx2, 16 pixels a block; shorter runs as varying_avx2. A block whose alphas are all
 // 0 is not written; onto a surface with per-pixel alpha a block takes the division where a pixel
 // needs it.
@@ -506,14 +588,12 @@ VESTRA_AVX512 void varying_avx512(const pixel_target& t, std::uint8_t* p, std::i
             return true;
         });
     }
-    const pixel_target target = t;
-    run_blocks::blocks16(p, n, [&](std::int32_t i, __m512i* out) VESTRA_AVX512 {
-        const __m128i alphas = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i));
-        if (_mm_testz_si128(alphas, alphas)) return false;
-        const __m512i d = _mm512_loadu_si512(p + 4 * i), a32 = _mm512_maskz_cvtepu8_epi32(0xFFFF, alphas);
-        *out = uniform_block16(d, a32, alpha_byte) ? varying16(d, alphas, v) : over16(target, d, a32);
-        return true;
-    });
+    switch (alpha_byte) {
+        case 0: return varying_over16<0>(t, p, n, alpha, v);
+        case 1: return varying_over16<1>(t, p, n, alpha, v);
+        case 2: return varying_over16<2>(t, p, n, alpha, v);
+        default: return varying_over16<3>(t, p, n, alpha, v);
+    }
 }
 
 #undef VESTRA_AVX512

@@ -1,6 +1,6 @@
 // Blending the paint into runs of pixels of one row, exactly as documented on `blend_pixel`.
-// The vector forms compute the same integers lane by lane; where a block needs the per-pixel
-// division of source-over onto translucent pixels, they hand that block to the scalar form.
+// The vector forms compute the same integers lane by lane, the per-pixel division of source-over
+// onto translucent pixels included.
 #pragma once
 
 #include <cstdint>
