@@ -42,9 +42,11 @@ bool small_work(const kernels::draw::shape& bounds) {
     return area < small_work_pixels;  // an infinite area lets the lock go
 }
 
-// A colour or gradient argument as the kernels paint it, in the surface's format.
+// A colour or gradient argument as the kernels paint it, in the surface's format. Left
+// uninitialised until resolve_paint fills it: clearing its hundred-odd bytes twice a call was a
+// measurable part of a small draw's cost.
 struct resolved_paint {
-    kernels::draw::paint paint{};
+    kernels::draw::paint paint;
     std::vector<kernels::draw::gradient_stop> stops;
 };
 
@@ -58,6 +60,9 @@ void resolve_paint(const color_argument& color, const pixel_format& format, kern
     const values::rgba8 rgba = resolve_color(color, format);
     kernels::draw::paint& p = out->paint;
     p.kind = kernels::draw::paint_kind::solid;
+    p.x0 = p.y0 = p.x1 = p.y1 = 0.0;
+    p.stops = nullptr;
+    p.count = 0;
     for (std::uint8_t& byte : p.bytes) byte = 0;
     p.bytes[format.red] = rgba.r;
     p.bytes[format.green] = rgba.g;
