@@ -94,6 +94,27 @@ void run_sse2(const draw::pixel_target& t, std::uint8_t* p, std::int32_t n, cons
     run_scalar(t, p + 4 * i, n - i, coverage != nullptr ? coverage + i : nullptr, constant, alpha);
 }
 
+// A constant run's terms, one pixel's four 16-bit lanes each: S c + 128 and 255 - k, both 0 at an
+// unused byte (which then comes out 0).
+struct constant_lanes {
+    std::uint64_t source, keep;
+};
+
+constant_lanes lanes_of(const draw::pixel_target& t, std::uint32_t c, std::uint32_t alpha) noexcept {
+    const premultiplied_paint paint = paint_of(t, alpha);
+    const std::uint32_t k = div255_round(alpha * c);
+    std::uint16_t source[4], keep[4];
+    for (int b = 0; b < 4; ++b) {
+        const bool unused = b == t.unused_byte;
+        source[b] = static_cast<std::uint16_t>(unused ? 0 : ((paint.word >> (8 * b)) & 0xFFu) * c + 128);
+        keep[b] = static_cast<std::uint16_t>(unused ? 0 : 255 - k);
+    }
+    constant_lanes lanes{0, 0};
+    std::memcpy(&lanes.source, source, 8);
+    std::memcpy(&lanes.keep, keep, 8);
+    return lanes;
+}
+
 // A constant run in AVX2 blocks of eight pixels: S c + 128 and 255 - k per lane are the same for
 // every pixel, made once (0 and 0 at an unused byte, which makes it 0); the sum, taken with
 // saturation, is floored by 255 as one multiply-high: for y + 1 <= 65535, ((y + 1) * 257) >> 16
@@ -104,17 +125,8 @@ void run_sse2(const draw::pixel_target& t, std::uint8_t* p, std::int32_t n, cons
 __attribute__((target("avx2"))) void constant_avx2(const draw::pixel_target& t, std::uint8_t* p, std::int32_t n,
                                                    std::uint32_t c, std::uint32_t alpha) noexcept {
     if (n < 8) return run_sse2(t, p, n, nullptr, c, alpha);
-    const premultiplied_paint paint = paint_of(t, alpha);
-    const std::uint32_t k = div255_round(alpha * c);
-    std::uint16_t source[4], keep[4];
-    for (int b = 0; b < 4; ++b) {
-        const bool unused = b == t.unused_byte;
-        source[b] = static_cast<std::uint16_t>(unused ? 0 : ((paint.word >> (8 * b)) & 0xFFu) * c + 128);
-        keep[b] = static_cast<std::uint16_t>(unused ? 0 : 255 - k);
-    }
-    std::uint64_t source_lanes = 0, keep_lanes = 0;
-    std::memcpy(&source_lanes, source, 8);
-    std::memcpy(&keep_lanes, keep, 8);
+    const constant_lanes lanes = lanes_of(t, c, alpha);
+    const std::uint64_t source_lanes = lanes.source, keep_lanes = lanes.keep;
     const __m256i source16 = _mm256_set1_epi64x(static_cast<long long>(source_lanes));
     const __m256i keep16 = _mm256_set1_epi64x(static_cast<long long>(keep_lanes));
     const __m256i m257 = _mm256_set1_epi16(257), zero = _mm256_setzero_si256();
@@ -139,17 +151,8 @@ __attribute__((target("avx2"))) void constant_avx2(const draw::pixel_target& t, 
 VESTRA_PREMULTIPLIED_AVX512 void constant_avx512(
     const draw::pixel_target& t, std::uint8_t* p, std::int32_t n, std::uint32_t c, std::uint32_t alpha) noexcept {
     if (n < 16) return constant_avx2(t, p, n, c, alpha);
-    const premultiplied_paint paint = paint_of(t, alpha);
-    const std::uint32_t k = div255_round(alpha * c);
-    std::uint16_t source[4], keep[4];
-    for (int b = 0; b < 4; ++b) {
-        const bool unused = b == t.unused_byte;
-        source[b] = static_cast<std::uint16_t>(unused ? 0 : ((paint.word >> (8 * b)) & 0xFFu) * c + 128);
-        keep[b] = static_cast<std::uint16_t>(unused ? 0 : 255 - k);
-    }
-    std::uint64_t source_lanes = 0, keep_lanes = 0;
-    std::memcpy(&source_lanes, source, 8);
-    std::memcpy(&keep_lanes, keep, 8);
+    const constant_lanes lanes = lanes_of(t, c, alpha);
+    const std::uint64_t source_lanes = lanes.source, keep_lanes = lanes.keep;
     const __m512i source16 = _mm512_set1_epi64(static_cast<long long>(source_lanes));
     const __m512i keep16 = _mm512_set1_epi64(static_cast<long long>(keep_lanes));
     const __m512i m257 = _mm512_set1_epi16(257), zero = _mm512_setzero_si512();

@@ -130,6 +130,16 @@ void opaque_bytes(const premultiplied_colour& c, const pixel_target& t, std::uin
 
 namespace {
 
+// n pixels from `out` set to a colour beyond the stops (the first's or the last's), as bytes in
+// the channels' places over the fixed bytes.
+template <int step, typename Shift>
+void store_end_colour(const premultiplied_colour& c, std::uint32_t fixed, const int (&channels)[3], Shift shift,
+                      std::uint8_t* out, std::int32_t n) noexcept {
+    std::uint32_t word = fixed;
+    for (const int b : channels) word |= std::uint32_t{to_byte(c.channel[b])} << shift(b);
+    for (std::int32_t j = 0; j < n; ++j, out += step) std::memcpy(out, &word, step);
+}
+
 // Which part of the stops position t falls in: -1 before the first, `last` at or after the
 // last, else the last stop at or before it (as colour_at chooses).
 int part_of(const gradient_stop* s, int last, double t) noexcept {
@@ -177,10 +187,7 @@ template <int step>
         }
         std::uint8_t* out = first + step * static_cast<std::ptrdiff_t>(i);
         if (k < 0 || k == last) {
-            const premultiplied_colour& c = k < 0 ? s[0].colour : s[last].colour;
-            std::uint32_t word = fixed;
-            for (const int b : channels) word |= std::uint32_t{to_byte(c.channel[b])} << shift(b);
-            for (std::int32_t j = i; j < end; ++j, out += step) std::memcpy(out, &word, step);
+            store_end_colour<step>(k < 0 ? s[0].colour : s[last].colour, fixed, channels, shift, out, end - i);
         } else {
             const double span = s[k + 1].offset - s[k].offset;
             const double f0 = (position(i) - s[k].offset) / span, df = dx / length2 / span;
@@ -356,10 +363,7 @@ template <int step, bool avx2>
             }
             std::uint8_t* out = first + step * static_cast<std::ptrdiff_t>(i);
             if (k < 0 || k == last) {
-                const premultiplied_colour& c = k < 0 ? s[0].colour : s[last].colour;
-                std::uint32_t word = fixed;
-                for (const int b : channels) word |= std::uint32_t{to_byte(c.channel[b])} << shift(b);
-                for (std::int32_t j = i; j < end; ++j, out += step) std::memcpy(out, &word, step);
+                store_end_colour<step>(k < 0 ? s[0].colour : s[last].colour, fixed, channels, shift, out, end - i);
             } else {
                 const double x0 = p.x0;
                 const double from_offset = s[k].offset, span = s[k + 1].offset - s[k].offset;
