@@ -180,8 +180,9 @@ template <int step>
         if (bounded) {
             const double offset = rising ? s[k + 1 > last ? last : k + 1].offset : s[k < 0 ? 0 : k].offset;
             const double at = (offset * length2 - base) / dx;  // where position(i) == offset
-            end = at < static_cast<double>(i + 1) ? i + 1 : at > static_cast<double>(n) ? n
-                                                                 : static_cast<std::int32_t>(std::ceil(at));
+            // A NaN (a line so long that its length squared overflows) takes the first branch.
+            end = !(at >= static_cast<double>(i + 1)) ? i + 1 : at > static_cast<double>(n) ? n
+                                                                   : static_cast<std::int32_t>(std::ceil(at));
             while (end > i + 1 && part_of(s, last, position(end - 1)) != k) --end;
             while (end < n && part_of(s, last, position(end)) == k) ++end;
         }
