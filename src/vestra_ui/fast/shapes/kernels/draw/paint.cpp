@@ -130,13 +130,32 @@ void opaque_bytes(const premultiplied_colour& c, const pixel_target& t, std::uin
 
 namespace {
 
-// n pixels from `out` set to a colour beyond the stops (the first's or the last's), as bytes in
-// the channels' places over the fixed bytes.
-template <int step, typename Shift>
-void store_end_colour(const premultiplied_colour& c, std::uint32_t fixed, const int (&channels)[3], Shift shift,
-                      std::uint8_t* out, std::int32_t n) noexcept {
-    std::uint32_t word = fixed;
-    for (const int b : channels) word |= std::uint32_t{to_byte(c.channel[b])} << shift(b);
+// Where an opaque colour's bytes go in a pixel word: its three colour channels' byte positions
+// and their shifts in the machine's byte order, over the fixed bytes (255 at the alpha byte, 0 at
+// an unused one).
+struct pixel_places {
+    int channels[3];
+    int shift[3];
+    std::uint32_t fixed;
+};
+
+pixel_places places_of(const pixel_target& t) noexcept {
+    auto shift = [](int b) { return std::endian::native == std::endian::little ? 8 * b : 8 * (3 - b); };
+    pixel_places places{{0, 1, 2}, {0, 0, 0}, t.alpha_byte >= 0 ? 0xFFu << shift(t.alpha_byte) : 0u};
+    int used = 0;
+    for (int b = 0; b < 4 && used < 3; ++b) {
+        if (b != t.alpha_byte && b != t.unused_byte && b < t.bytes_per_pixel) places.channels[used++] = b;
+    }
+    for (int c = 0; c < 3; ++c) places.shift[c] = shift(places.channels[c]);
+    return places;
+}
+
+// n pixels from `out` set to a colour beyond the stops (the first's or the last's).
+template <int step>
+void store_end_colour(const premultiplied_colour& c, const pixel_places& places, std::uint8_t* out,
+                      std::int32_t n) noexcept {
+    std::uint32_t word = places.fixed;
+    for (int k = 0; k < 3; ++k) word |= std::uint32_t{to_byte(c.channel[places.channels[k]])} << places.shift[k];
     for (std::int32_t j = 0; j < n; ++j, out += step) std::memcpy(out, &word, step);
 }
 
@@ -148,6 +167,20 @@ int part_of(const gradient_stop* s, int last, double t) noexcept {
     int k = 0;
     while (s[k + 1].offset <= t) ++k;
     return k;
+}
+
+// The first pixel from i on (within [i, n)) where `part(j)` differs from k, for a part that
+// changes one way along the run: from `estimate` (where it should, possibly off by rounding or
+// NaN), settled by the exact parts of the pixels either side.
+template <typename Part>
+[[gnu::always_inline]] inline std::int32_t run_end(std::int32_t i, std::int32_t n, int k, double estimate,
+                                                   Part part) noexcept {
+    std::int32_t end = !(estimate >= static_cast<double>(i + 1)) ? i + 1
+                       : estimate > static_cast<double>(n)        ? n
+                                                                  : static_cast<std::int32_t>(std::ceil(estimate));
+    while (end > i + 1 && part(end - 1) != k) --end;
+    while (end < n && part(end) == k) ++end;
+    return end;
 }
 
 // A linear gradient's opaque pixels along a row. Its position is linear in the pixel, so the
@@ -164,31 +197,24 @@ template <int step>
     const double length2 = dx * dx + dy * dy;
     const double base = (x + 0.5 - p.x0) * dx + (y + 0.5 - p.y0) * dy;
     auto position = [&](std::int32_t i) { return ((x + i + 0.5 - p.x0) * dx + (y + 0.5 - p.y0) * dy) / length2; };
-    int channels[3] = {0, 1, 2}, used = 0;
-    for (int b = 0; b < 4 && used < 3; ++b) {
-        if (b != t.alpha_byte && b != t.unused_byte && b < t.bytes_per_pixel) channels[used++] = b;
-    }
-    auto shift = [](int b) { return std::endian::native == std::endian::little ? 8 * b : 8 * (3 - b); };
-    const std::uint32_t fixed = t.alpha_byte >= 0 ? 0xFFu << shift(t.alpha_byte) : 0u;
+    const pixel_places places = places_of(t);
+    const int(&channels)[3] = places.channels;
+    const std::uint32_t fixed = places.fixed;
+    auto part = [&](std::int32_t j) { return part_of(s, last, position(j)); };
     std::int32_t i = 0;
     while (i < n) {
-        const int k = part_of(s, last, position(i));
-        // The offset where the part ends, in the direction the position moves.
+        const int k = part(i);
+        // The offset where the part ends, in the direction the position moves, and the pixel where
+        // the position meets it.
         const bool rising = dx > 0.0;
-        const bool bounded = rising ? k < last : k >= 0;
         std::int32_t end = n;
-        if (bounded) {
-            const double offset = rising ? s[k + 1 > last ? last : k + 1].offset : s[k < 0 ? 0 : k].offset;
-            const double at = (offset * length2 - base) / dx;  // where position(i) == offset
-            // A NaN (a line so long that its length squared overflows) takes the first branch.
-            end = !(at >= static_cast<double>(i + 1)) ? i + 1 : at > static_cast<double>(n) ? n
-                                                                   : static_cast<std::int32_t>(std::ceil(at));
-            while (end > i + 1 && part_of(s, last, position(end - 1)) != k) --end;
-            while (end < n && part_of(s, last, position(end)) == k) ++end;
+        if (rising ? k < last : k >= 0) {
+            const double offset = rising ? s[k + 1].offset : s[k].offset;
+            end = run_end(i, n, k, (offset * length2 - base) / dx, part);
         }
         std::uint8_t* out = first + step * static_cast<std::ptrdiff_t>(i);
         if (k < 0 || k == last) {
-            store_end_colour<step>(k < 0 ? s[0].colour : s[last].colour, fixed, channels, shift, out, end - i);
+            store_end_colour<step>(k < 0 ? s[0].colour : s[last].colour, places, out, end - i);
         } else {
             const double span = s[k + 1].offset - s[k].offset;
             const double f0 = (position(i) - s[k].offset) / span, df = dx / length2 / span;
@@ -198,7 +224,7 @@ template <int step>
                 by[c] = s[k + 1].colour.channel[channels[c]] - from[c];
             }
             // Every pixel has its three colour channels (24 bits, or 32 with an alpha or unused byte).
-            const int s0 = shift(channels[0]), s1 = shift(channels[1]), s2 = shift(channels[2]);
+            const int s0 = places.shift[0], s1 = places.shift[1], s2 = places.shift[2];
             auto byte = [](double v) {  // to_byte's rounding, branch-free: v is finite here
                 return static_cast<std::uint32_t>(std::clamp(v * 255.0 + 0.5, 0.0, 255.0));
             };
@@ -244,20 +270,6 @@ template <int step>
         }
         i = end;
     }
-}
-
-// The first pixel from i on (within [i, n)) where `part(j)` differs from k, for a part that
-// changes one way along the run: from `estimate` (where it should, possibly off by rounding or
-// NaN), settled by the exact parts of the pixels either side.
-template <typename Part>
-[[gnu::always_inline]] inline std::int32_t run_end(std::int32_t i, std::int32_t n, int k, double estimate,
-                                                   Part part) noexcept {
-    std::int32_t end = !(estimate >= static_cast<double>(i + 1)) ? i + 1
-                       : estimate > static_cast<double>(n)        ? n
-                                                                  : static_cast<std::int32_t>(std::ceil(estimate));
-    while (end > i + 1 && part(end - 1) != k) --end;
-    while (end < n && part(end) == k) ++end;
-    return end;
 }
 
 // The square roots of v[0, n), in place, in vector lanes: the compiler keeps std::sqrt scalar,
@@ -331,13 +343,10 @@ template <int step, bool avx2>
         const double ox = column(i);
         return part_of(s, last, std::sqrt(ox * ox + oy2) / radius);
     };
-    int channels[3] = {0, 1, 2}, used = 0;
-    for (int b = 0; b < 4 && used < 3; ++b) {
-        if (b != t.alpha_byte && b != t.unused_byte && b < t.bytes_per_pixel) channels[used++] = b;
-    }
-    auto shift = [](int b) { return std::endian::native == std::endian::little ? 8 * b : 8 * (3 - b); };
-    const std::uint32_t fixed = t.alpha_byte >= 0 ? 0xFFu << shift(t.alpha_byte) : 0u;
-    const int s0 = shift(channels[0]), s1 = shift(channels[1]), s2 = shift(channels[2]);
+    const pixel_places places = places_of(t);
+    const int(&channels)[3] = places.channels;
+    const std::uint32_t fixed = places.fixed;
+    const int s0 = places.shift[0], s1 = places.shift[1], s2 = places.shift[2];
     // Pixels [0, middle) lie left of the centre, their distance falling.
     const double centre = p.x0 - x - 0.5;  // where column(i) is 0
     std::int32_t middle = !(centre > 0.0) ? 0 : centre >= static_cast<double>(n) ? n
@@ -364,7 +373,7 @@ template <int step, bool avx2>
             }
             std::uint8_t* out = first + step * static_cast<std::ptrdiff_t>(i);
             if (k < 0 || k == last) {
-                store_end_colour<step>(k < 0 ? s[0].colour : s[last].colour, fixed, channels, shift, out, end - i);
+                store_end_colour<step>(k < 0 ? s[0].colour : s[last].colour, places, out, end - i);
             } else {
                 const double x0 = p.x0;
                 const double from_offset = s[k].offset, span = s[k + 1].offset - s[k].offset;
